@@ -43,3 +43,31 @@ function(qm_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
 endfunction()
+
+# The OS/2 API as one link target for programs: every host-layer library that
+# exists (set up once the platform folders have been added).
+function(qm_define_os2api)
+  add_library(os2api INTERFACE)
+  target_include_directories(os2api INTERFACE ${PROJECT_SOURCE_DIR}/platform/include
+                                               ${PROJECT_SOURCE_DIR}/platform/core)
+  foreach(lib os2core doscalls pmgpi pmwin pmwp)
+    if(TARGET ${lib})
+      target_link_libraries(os2api INTERFACE ${lib})
+    endif()
+  endforeach()
+endfunction()
+
+# An OS/2 program: qm_add_os2_program(TARGET [OUTPUT_NAME name] [RC file.rc]
+#                                      SOURCES ... [LIBS ...])
+# It links the OS/2 API and, with RC, its compiled resources.
+function(qm_add_os2_program target)
+  cmake_parse_arguments(P "" "OUTPUT_NAME;RC" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${P_SOURCES})
+  target_link_libraries(${target} PRIVATE os2api ${P_LIBS})
+  if(P_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_OUTPUT_NAME} SUFFIX "")
+  endif()
+  if(P_RC)
+    qm_add_resources(${target} ${P_RC})
+  endif()
+endfunction()

@@ -1,0 +1,156 @@
+// What the host layer's own libraries share: settings, the simulated machine,
+// paths, the journal, the clock, the process and its start-up. Product code
+// never includes this; it sees only the OS/2 API.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os2def.h"
+
+#define OS2HOST_API __attribute__((visibility("default")))
+
+namespace os2host
+{
+
+// ---- Settings: the environment variables of the layer's contract ----------
+struct Settings
+{
+    std::string machineFile; // effective machine file (always set once started)
+    std::string journal;     // OS2HOST_JOURNAL; empty = no journal
+    std::string display;     // "headless" or "x11", resolved from OS2HOST_DISPLAY/DISPLAY
+    std::string snapshots;   // OS2HOST_SNAPSHOTS; empty = none
+    std::string input;       // OS2HOST_INPUT; empty = none
+    double clockScale = 1;   // OS2HOST_CLOCK_SCALE (> 0)
+    int codePage = 437;      // OS2HOST_CODEPAGE
+};
+OS2HOST_API const Settings& settings();
+
+// ---- The machine --------------------------------------------------------------
+struct Drive
+{
+    bool present = false;
+    std::string hostDir; // absolute host folder of the drive's root
+    bool readonly = false;
+    bool notready = false;
+    bool limitedFree = false; // a `free` setting applies
+    uint64_t freeAtStart = 0; // the `free` setting
+};
+struct FontEntry
+{
+    std::string face;         // PM face name, e.g. "Helv"
+    std::string hostFont;     // fontconfig pattern, e.g. "Nimbus Sans:bold"
+    std::vector<int> heights; // pel heights offered (maximum baseline extents)
+};
+struct Machine
+{
+    Drive drives[26];                 // A: .. Z:
+    std::vector<std::string> libpath; // OS/2 folders, in order
+    int screenCx = 1024, screenCy = 768;
+    std::vector<FontEntry> fonts;
+    std::string file;     // host path of the machine file
+    std::string stateDir; // host folder for the machine's cross-process state
+};
+OS2HOST_API const Machine& machine();
+
+// The value of `key` in `[section]` of the machine file, or `fallback`.
+OS2HOST_API std::string machineValue(std::string_view section, std::string_view key,
+                                     std::string_view fallback = {});
+
+// A `[faults]` entry for this call (and target, when the entry names one).
+// When one matches, it is journaled as a `fault` event, *value receives its
+// number and the result is true: the caller fails at once with that value.
+// Target matching: OS/2 paths compare without regard to case.
+OS2HOST_API bool fault(std::string_view call, std::string_view target, long* value);
+
+// Free bytes of a drive now: the `free` budget less what has been written,
+// shared by every process of the machine; the host file system's own figure
+// when the drive has no `free` setting.
+OS2HOST_API uint64_t driveFreeBytes(int drive);
+// Charges (positive) or refunds (negative) bytes against a drive's budget.
+// Returns false, changing nothing, when a charge does not fit.
+OS2HOST_API bool chargeDrive(int drive, int64_t bytes);
+
+// ---- Paths ------------------------------------------------------------------
+struct ResolvedPath
+{
+    int drive = -1;        // 0 = A:
+    std::string os2;       // full OS/2 path, e.g. "C:\TEMP\X" (case as found/given)
+    std::string host;      // host path (existing components in their real case)
+    bool exists = false;   // the whole path exists
+    bool isDir = false;    // ... and is a directory
+    bool parentExists = false;
+};
+// Resolves an OS/2 path (absolute, drive-relative or relative) against the
+// process's current drive and directories. Fails with an OS/2 error code:
+// ERROR_INVALID_DRIVE, ERROR_NOT_READY, ERROR_PATH_NOT_FOUND (a missing
+// folder before the last component), ERROR_ACCESS_DENIED (a link that leaves
+// the drive), ERROR_FILENAME_EXCED_RANGE.
+OS2HOST_API APIRET resolvePath(std::string_view os2path, ResolvedPath* out);
+// The OS/2 path of a host path that lies on a drive, or empty.
+OS2HOST_API std::string os2PathOfHost(std::string_view hostPath);
+// Writes a whole file atomically (new file, then rename), charging the drive.
+OS2HOST_API APIRET writeWholeFile(std::string_view os2path, std::string_view bytes);
+// Reads a whole file; false when it cannot be read.
+OS2HOST_API bool readWholeFile(std::string_view os2path, std::string* bytes);
+
+// ---- The journal ------------------------------------------------------------
+// Fields of one event, in the order added; values are escaped into JSON.
+class OS2HOST_API JsonFields
+{
+  public:
+    JsonFields& add(std::string_view key, std::string_view value);
+    JsonFields& add(std::string_view key, const char* value); // null -> JSON null
+    JsonFields& add(std::string_view key, int64_t value);
+    JsonFields& add(std::string_view key, int value) { return add(key, (int64_t)value); }
+    JsonFields& add(std::string_view key, uint32_t value) { return add(key, (int64_t)value); }
+    JsonFields& add(std::string_view key, bool value);
+    JsonFields& addStrings(std::string_view key, const std::vector<std::string>& values);
+    JsonFields& addRaw(std::string_view key, std::string_view json); // already JSON
+    const std::string& text() const { return body; }
+
+  private:
+    std::string body;
+};
+OS2HOST_API std::string jsonString(std::string_view bytes); // a quoted JSON string
+OS2HOST_API bool journalOn();
+// Appends {"event":..,"time":..,"pid":..,"module":.., fields...} in one write.
+OS2HOST_API void journal(std::string_view event, const JsonFields& fields = {});
+
+// ---- The clock --------------------------------------------------------------
+// Milliseconds since the machine's first process started, sped up by the clock
+// scale; the same in every process of the machine. clockMs wraps at 32 bits.
+OS2HOST_API uint64_t clockMs64();
+inline ULONG clockMs() { return (ULONG)clockMs64(); }
+// Sleeps for `ms` machine milliseconds (ms / scale of real time).
+OS2HOST_API void sleepMachineMs(uint64_t ms);
+// Real milliseconds that `ms` machine milliseconds take.
+OS2HOST_API double realMsOf(uint64_t machineMs);
+
+// ---- The process --------------------------------------------------------------
+OS2HOST_API const std::string& moduleName();     // declared module name, or the file name
+OS2HOST_API const std::string& programPathOs2(); // argv[0] as an OS/2 path
+OS2HOST_API const std::string& rawCommandLine(); // arguments as one string, as started
+OS2HOST_API const std::string& layerLibDir();    // host folder of the layer's libraries
+
+// Programs declare their module name before main runs (OS2_MODULE_NAME in
+// os2dos.h); the machine's desktop knows it while the process lives.
+OS2HOST_API void declareModule(const char* name);
+struct RunningModule
+{
+    std::string name;
+    std::string os2Path; // the program file
+    int pid = 0;
+};
+// Every running program of the machine that declared `name` (case-insensitive).
+OS2HOST_API bool findRunningModule(std::string_view name, RunningModule* out);
+
+// ---- The user's input script (headless) -------------------------------------
+// Takes the next unused line addressed to `target` ("dialog 1", "msgbox",
+// "logo") and returns the text after its colon. A line is used once across
+// every process of the machine.
+OS2HOST_API bool takeInputLine(std::string_view target, std::string* actions);
+
+} // namespace os2host
