@@ -177,3 +177,11 @@ typedef struct _SIZEL
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_INVALID_MODULETYPE 190
 #define ERROR_SMG_START_IN_BACKGROUND 457
+
+#ifndef RC_INVOKED
+// A program names its module once, at file scope: OS2_MODULE_NAME("QM20SET");
+// The machine's desktop knows the program by that name while it runs.
+OS2API void Os2DeclareModule(const char* name);
+#define OS2_MODULE_NAME(name)                                                                      \
+    [[maybe_unused]] static const int os2ModuleNameDeclared_ = (Os2DeclareModule(name), 0)
+#endif
