@@ -153,4 +153,15 @@ OS2HOST_API bool findRunningModule(std::string_view name, RunningModule* out);
 // every process of the machine.
 OS2HOST_API bool takeInputLine(std::string_view target, std::string* actions);
 
+// ---- Current drive and directories (per process; used by doscalls) ----------
+// The process's current drive, 0 = A:.
+OS2HOST_API int currentDrive();
+// Selects the current drive; false when the drive is not present.
+OS2HOST_API bool setCurrentDrive(int drive);
+// The current directory of a drive without drive and leading backslash:
+// "" at the root, "TEMP\\SUB" below it (components in their real case).
+OS2HOST_API std::string currentDirOf(int drive);
+// Sets it (same form); the caller has checked that the folder exists.
+OS2HOST_API void setCurrentDirOf(int drive, std::string_view dir);
+
 } // namespace os2host
