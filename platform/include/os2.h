@@ -21,3 +21,4 @@
 #if __has_include("os2crt.h")
 #include "os2crt.h"
 #endif
+#include "os2res.h"

@@ -1,0 +1,53 @@
+# qm_add_resources(target script.rc [DEPENDS files...] [INCLUDES dirs...])
+#
+# Compiles a resource script with os2rc and links the result into `target`:
+# os2rc writes the blob and an assembler file that includes it with .incbin
+# (megabytes build in seconds), and a small constructor in the program
+# registers it before main. The script may lie in the source or the binary
+# folder (a generated script). The host layer's header folders are on the
+# include path, so that scripts can #include "os2.h"; INCLUDES adds more.
+# Rebuilds follow the script's #includes and the files it names.
+function(qm_add_resources target script)
+  cmake_parse_arguments(R "" "" "DEPENDS;INCLUDES" ${ARGN})
+  if(IS_ABSOLUTE ${script})
+    set(src ${script})
+  elseif(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+    set(src ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+  else()
+    set(src ${CMAKE_CURRENT_BINARY_DIR}/${script})
+  endif()
+  get_filename_component(name ${src} NAME_WE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.res.d)
+  set(res ${dir}/${name}.res)
+  set(asm ${dir}/${name}.S)
+  set(dep ${dir}/${name}.d)
+
+  set(incs)
+  file(GLOB families LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/platform/*)
+  list(SORT families)
+  foreach(d ${R_INCLUDES} ${PROJECT_SOURCE_DIR}/platform/include ${families})
+    if(IS_DIRECTORY ${d})
+      get_filename_component(d ${d} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND incs -I ${d})
+    endif()
+  endforeach()
+
+  add_custom_command(
+    OUTPUT ${res} ${asm}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND os2rc ${incs} --cc ${CMAKE_C_COMPILER} -o ${res} --asm ${asm} --depfile ${dep} ${src}
+    DEPENDS os2rc ${src} ${R_DEPENDS}
+    DEPFILE ${dep}
+    COMMENT "Compiling resources ${script}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${asm})
+  # The assembler file stays the same when the blob changes: its object
+  # must still be rebuilt.
+  set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${res})
+  get_target_property(linked ${target} QM_RESOURCES_LINKED)
+  if(NOT linked)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/rc/link_resources.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
+    set_target_properties(${target} PROPERTIES QM_RESOURCES_LINKED TRUE)
+  endif()
+endfunction()
