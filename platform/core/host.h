@@ -82,6 +82,7 @@ struct ResolvedPath
     bool exists = false;   // the whole path exists
     bool isDir = false;    // ... and is a directory
     bool parentExists = false;
+    bool readonly = false; // the drive is read-only: creating or writing fails
 };
 // Resolves an OS/2 path (absolute, drive-relative or relative) against the
 // process's current drive and directories. Fails with an OS/2 error code:
@@ -163,5 +164,14 @@ OS2HOST_API bool setCurrentDrive(int drive);
 OS2HOST_API std::string currentDirOf(int drive);
 // Sets it (same form); the caller has checked that the folder exists.
 OS2HOST_API void setCurrentDirOf(int drive, std::string_view dir);
+
+// ---- Drive size and run state ----------------------------------------------
+// Size of a drive: the host file system's figure, at least its free bytes.
+OS2HOST_API uint64_t driveTotalBytes(int drive);
+
+// Host folder for the state of this run of the machine (the machine file and
+// the first process's clock origin): a new run starts with an empty one.
+// machine().stateDir holds what outlives a run (the module registry).
+OS2HOST_API const std::string& runStateDir();
 
 } // namespace os2host

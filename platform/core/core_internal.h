@@ -1,0 +1,62 @@
+// Private helpers shared by the files of os2core; not part of any interface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host.h"
+
+namespace os2host::core
+{
+
+// Start-up, in the order the library constructor runs it.
+void readSettings();           // environment -> Settings (exits on a bad value)
+void startClock();             // epoch from the environment or now
+void loadMachine(const char* hostArgv0); // machine file or default (exits on error)
+void startProcess(int argc, char** argv);
+void initCurrentDirs();
+void openJournal();             // exits when OS2HOST_JOURNAL cannot be opened
+Settings& mutableSettings();
+
+// Refuses to go on: one line on stderr, then the process ends with status 2.
+[[noreturn]] void fatal(const std::string& message);
+
+// Text helpers.
+char upper(char c);
+std::string upperAscii(std::string_view s);
+bool equalNoCase(std::string_view a, std::string_view b);
+std::string_view trim(std::string_view s);
+uint64_t hash64(std::string_view s);
+
+// Host file helpers.
+bool makeDirs(const std::string& hostDir, unsigned mode);
+bool hostIsDir(const std::string& hostPath);
+std::string hostRealPath(const std::string& hostPath); // empty when it does not exist
+std::string hostAbsolute(const std::string& hostPath);  // lexical, from the working dir
+bool hostWriteAtomic(const std::string& hostPath, std::string_view bytes);
+bool hostReadFile(const std::string& hostPath, std::string* bytes);
+// Runs `fn` on the file's descriptor while holding an exclusive lock on it.
+bool withLockedFile(const std::string& hostPath, const std::function<void(int fd)>& fn);
+
+// The folder under which the layer keeps per-user state: created 0700, owned by us.
+const std::string& runtimeBase();
+// The host path of the program file this process runs.
+const std::string& hostProgramPath();
+
+// `[faults]` entries parsed from the machine file.
+struct FaultEntry
+{
+    std::string call;
+    std::string target; // empty: every call of that name
+    long value = 0;
+};
+const std::vector<FaultEntry>& faultEntries();
+
+// Journals `start` once, before anything else this process journals.
+void journalStartOnce();
+bool startJournaled();
+
+} // namespace os2host::core
