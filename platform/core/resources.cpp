@@ -191,7 +191,6 @@ bool decodeDialogTemplate(const void* data, size_t size, DialogTemplate* out)
     if (!r.u32(&version) || version != kDialogVersion || !r.u32(&t.codePage) || !readItem(r, &t.frame, 0) ||
         r.left() != 0)
         return false;
-    t.id = out->id;
     *out = std::move(t);
     return true;
 }

@@ -517,7 +517,8 @@ class Parser
         else
             it->classNumber = namedValue(kind.className, kw, kind.keyword);
         Style s;
-        if (accept(","))
+        // An empty style (", ,") keeps the default and goes on to the flags.
+        if (accept(",") && !isPunct(lex_.peek(), ","))
             s = style();
         uint32_t base = kind.style ? namedValue(kind.style, kw, kind.keyword) : 0;
         if (kind.kindMask)
