@@ -1,0 +1,401 @@
+// Presentation spaces of windows, the frame window's own painting and
+// behaviour, and WinDefWindowProc. Each top-level window owns one surface;
+// its children draw into it through a PS whose origin and clip are theirs.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "display.h"
+#include "pm_internal.h"
+
+namespace pm
+{
+namespace
+{
+struct OpenPS
+{
+    HWND hwnd;
+    bool paint; // from WinBeginPaint
+};
+std::map<HPS, OpenPS> openPS;
+os2host::Surface screenSurface; // what WinGetScreenPS draws on (never shown)
+
+RECTL clipOf(Window* w)
+{
+    // The window's rectangle cut by every ancestor's, in top-level coordinates.
+    POINTL o = originInTop(w);
+    RECTL r{o.x, o.y, o.x + w->cx, o.y + w->cy};
+    Window* p = w->parent == HWND_DESKTOP ? nullptr : find(w->parent);
+    while (p)
+    {
+        POINTL po = originInTop(p);
+        r.xLeft = std::max(r.xLeft, po.x);
+        r.yBottom = std::max(r.yBottom, po.y);
+        r.xRight = std::min(r.xRight, po.x + p->cx);
+        r.yTop = std::min(r.yTop, po.y + p->cy);
+        p = p->parent == HWND_DESKTOP ? nullptr : find(p->parent);
+    }
+    if (r.xRight < r.xLeft)
+        r.xRight = r.xLeft;
+    if (r.yTop < r.yBottom)
+        r.yTop = r.yBottom;
+    return r;
+}
+
+HPS openFor(Window* w, bool paint)
+{
+    Window* top = topLevelOf(w);
+    if (!top)
+        return 0;
+    ensureSurface(top);
+    HPS hps = os2host::createSurfacePS(theHab(), top->surface.get(), w->hwnd, originInTop(w),
+                                       clipOf(w));
+    if (hps)
+        openPS[hps] = OpenPS{w->hwnd, paint};
+    return hps;
+}
+
+void closePS(HPS hps)
+{
+    auto it = openPS.find(hps);
+    if (it == openPS.end())
+        return;
+    HWND h = it->second.hwnd;
+    openPS.erase(it);
+    os2host::destroySurfacePS(hps);
+    if (Window* w = find(h))
+        if (Window* top = topLevelOf(w); top && !top->invalid)
+            (void)0; // presented once its whole tree is valid (queue.cpp)
+}
+
+bool anyInvalidIn(Window* w)
+{
+    if (!w || !(w->style & WS_VISIBLE))
+        return false;
+    if (w->invalid && w->cx > 0 && w->cy > 0)
+        return true;
+    for (HWND h : w->children)
+        if (anyInvalidIn(find(h)))
+            return true;
+    return false;
+}
+
+std::string faceFromPresParam(const std::string& v)
+{
+    // Presentation parameter strings keep their terminating zero.
+    std::string s = v;
+    while (!s.empty() && s.back() == '\0')
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+void ensureSurface(Window* top)
+{
+    if (!top->surface)
+        top->surface = std::make_unique<os2host::Surface>();
+    os2host::Surface& s = *top->surface;
+    if (s.cx == top->cx && s.cy == top->cy)
+        return;
+    s.cx = top->cx;
+    s.cy = top->cy;
+    s.pels.assign((size_t)std::max(0, s.cx) * (size_t)std::max(0, s.cy), 0x00CCCCCC);
+    s.dirty = RECTL{0, 0, 0, 0};
+}
+
+void presentIfPainted(Window* top)
+{
+    if (!top || !top->surface || !(top->style & WS_VISIBLE))
+        return;
+    os2host::Surface& s = *top->surface;
+    if (s.dirty.xRight <= s.dirty.xLeft || s.dirty.yTop <= s.dirty.yBottom)
+        return;
+    if (anyInvalidIn(top))
+        return;
+    RECTL dirty = s.dirty;
+    s.dirty = RECTL{0, 0, 0, 0};
+    top->snapshotCount++;
+    display::backend().present(top->hwnd, s, dirty);
+}
+
+std::string fontOf(const Window* w)
+{
+    for (const Window* at = w; at; at = at->parent == HWND_DESKTOP ? nullptr : find(at->parent))
+        for (const os2host::PresParam& p : at->presParams)
+            if (p.id == PP_FONTNAMESIZE)
+                return faceFromPresParam(p.value);
+    return "8.Helv";
+}
+
+void selectWindowFont(HPS hps, const Window* w)
+{
+    FATTRS fat{};
+    FONTMETRICS fm{};
+    if (!os2host::fontForPresParam(fontOf(w), &fat, &fm))
+        return;
+    STR8 name{};
+    if (GpiCreateLogFont(hps, &name, 1, &fat) != 0)
+        GpiSetCharSet(hps, 1);
+}
+
+LONG textWidth(HPS hps, std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    POINTL box[TXTBOX_COUNT]{};
+    if (!GpiQueryTextBox(hps, (LONG)s.size(), (PCH)s.data(), TXTBOX_COUNT, box))
+        return (LONG)s.size() * 6;
+    return box[TXTBOX_CONCAT].x;
+}
+
+void lineHeight(HPS hps, LONG* height, LONG* descender)
+{
+    FONTMETRICS fm{};
+    if (GpiQueryFontMetrics(hps, sizeof fm, &fm) && fm.lMaxBaselineExt > 0)
+    {
+        *height = fm.lMaxBaselineExt;
+        *descender = fm.lMaxDescender;
+        return;
+    }
+    *height = 16;
+    *descender = 4;
+}
+
+void paintFrame(Window* w, HPS hps)
+{
+    RECTL r{0, 0, w->cx, w->cy};
+    bool active = WinQueryActiveWindow(HWND_DESKTOP) == w->hwnd;
+    WinFillRect(hps, &r, CLR_PALEGRAY);
+    LONG l, b, rr, t;
+    frameInsets(w, &l, &b, &rr, &t);
+    if (l > 0)
+    {
+        // A raised dialog border: light outer edge, dark inner edge.
+        WinDrawBorder(hps, &r, 1, 1, CLR_WHITE, CLR_DARKGRAY, DB_RAISED);
+        RECTL in{r.xLeft + l - 1, r.yBottom + b - 1, r.xRight - rr + 1, r.yTop - b + 1};
+        if (l > 1)
+            WinDrawBorder(hps, &in, 1, 1, CLR_WHITE, CLR_DARKGRAY, DB_DEPRESSED);
+    }
+    if (w->frameFlags & (FCF_TITLEBAR | FCF_SYSMENU))
+    {
+        LONG th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+        RECTL bar{l, w->cy - b - th, w->cx - rr, w->cy - b};
+        WinFillRect(hps, &bar, active ? CLR_DARKBLUE : CLR_DARKGRAY);
+        RECTL text = bar;
+        if (w->frameFlags & FCF_SYSMENU)
+        {
+            RECTL box{bar.xLeft, bar.yBottom, bar.xLeft + th, bar.yTop};
+            WinFillRect(hps, &box, CLR_PALEGRAY);
+            WinDrawBorder(hps, &box, 1, 1, CLR_WHITE, CLR_DARKGRAY, DB_RAISED);
+            RECTL dash{box.xLeft + th / 4, box.yBottom + th / 2 - 1, box.xRight - th / 4,
+                       box.yBottom + th / 2 + 2};
+            WinFillRect(hps, &dash, CLR_BLACK);
+            text.xLeft = box.xRight;
+        }
+        if ((w->frameFlags & FCF_TITLEBAR) && !w->text.empty())
+        {
+            selectWindowFont(hps, w);
+            WinDrawText(hps, (LONG)w->text.size(), w->text.c_str(), &text, CLR_WHITE,
+                        active ? CLR_DARKBLUE : CLR_DARKGRAY, DT_CENTER | DT_VCENTER);
+        }
+    }
+}
+
+// The frame window's own behaviour (class WC_FRAME): painting, closing from
+// the system menu, keeping its client inside it.
+MRESULT EXPENTRY framePrc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window* w = find(hwnd);
+    switch (msg)
+    {
+    case WM_CREATE:
+        if (w && mp1)
+            w->frameFlags = *(const ULONG*)mp1;
+        return 0;
+    case WM_PAINT:
+    {
+        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        if (w)
+        {
+            paintFrame(w, hps);
+            HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+            if (Window* c = find(client); c && (c->style & WS_VISIBLE))
+            {
+                // The client may leave its background to the frame.
+                POINTL o{c->x, c->y};
+                RECTL cr{o.x, o.y, o.x + c->cx, o.y + c->cy};
+                if (WinSendMsg(client, WM_ERASEBACKGROUND, MPFROMLONG(hps), &cr) != 0)
+                    WinFillRect(hps, &cr, CLR_WHITE);
+            }
+        }
+        WinEndPaint(hps);
+        return 0;
+    }
+    case WM_ERASEBACKGROUND:
+        return 0;
+    case WM_BUTTON1DOWN:
+        // A click in the system-menu box is the menu's Close (there is no
+        // other entry in this stand-in).
+        if (w && (w->frameFlags & FCF_SYSMENU))
+        {
+            LONG l, b, r, t;
+            frameInsets(w, &l, &b, &r, &t);
+            LONG th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+            LONG x = (SHORT)SHORT1FROMMP(mp1), y = (SHORT)SHORT2FROMMP(mp1);
+            if (x >= l && x < l + th && y >= w->cy - t && y < w->cy - b)
+            {
+                WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
+                           MPFROM2SHORT(CMDSRC_MENU, 1));
+                return (MRESULT)1;
+            }
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_SYSCOMMAND:
+        if (SHORT1FROMMP(mp1) == SC_CLOSE)
+        {
+            HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+            WinPostMsg(client ? client : hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        return 0;
+    case WM_CLOSE:
+    {
+        HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+        if (client)
+            return WinSendMsg(client, WM_CLOSE, mp1, mp2);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    case WM_SETWINDOWTEXT:
+    case WM_QUERYWINDOWTEXT:
+    case WM_QUERYWINDOWTEXTLENGTH:
+    {
+        MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
+        if (msg == WM_SETWINDOWTEXT)
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+        return r;
+    }
+    case WM_CHAR:
+        // Keys that reach the frame go to its client's owner chain no further.
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+} // namespace pm
+
+using namespace pm;
+
+OS2API HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return 0;
+    w->invalid = false;
+    if (prclPaint)
+        *prclPaint = RECTL{0, 0, w->cx, w->cy};
+    if (hps)
+    {
+        // The caller's own PS is used as it is; reaim it at the window.
+        os2host::setSurfacePSGeometry(hps, originInTop(w), clipOf(w));
+        return hps;
+    }
+    return openFor(w, true);
+}
+
+OS2API BOOL WinEndPaint(HPS hps)
+{
+    if (!openPS.count(hps))
+        return hps != 0;
+    closePS(hps);
+    return TRUE;
+}
+
+OS2API HPS WinGetPS(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return hwnd == HWND_DESKTOP ? WinGetScreenPS(HWND_DESKTOP) : 0;
+    return openFor(w, false);
+}
+
+OS2API BOOL WinReleasePS(HPS hps)
+{
+    auto it = openPS.find(hps);
+    if (it == openPS.end())
+        return FALSE;
+    closePS(hps);
+    return TRUE;
+}
+
+OS2API HPS WinGetScreenPS(HWND hwndDesktop)
+{
+    // A PS on a screen-sized surface of its own: enough to load bitmaps and
+    // measure text; what is drawn there is not shown.
+    LONG cx = os2host::machine().screenCx, cy = os2host::machine().screenCy;
+    if (screenSurface.cx != cx || screenSurface.cy != cy)
+    {
+        screenSurface.cx = cx;
+        screenSurface.cy = cy;
+        screenSurface.pels.assign((size_t)cx * (size_t)cy, 0);
+    }
+    HPS hps = os2host::createSurfacePS(theHab(), &screenSurface, HWND_DESKTOP, POINTL{0, 0},
+                                       RECTL{0, 0, cx, cy});
+    if (hps)
+        openPS[hps] = OpenPS{HWND_DESKTOP, false};
+    return hps;
+}
+
+OS2API MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return 0;
+    switch (msg)
+    {
+    case WM_CLOSE:
+        WinPostMsg(0, WM_QUIT, 0, 0);
+        return 0;
+    case WM_PAINT:
+    {
+        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        WinEndPaint(hps);
+        return 0;
+    }
+    case WM_ERASEBACKGROUND:
+        return 0;
+    case WM_SETWINDOWTEXT:
+        w->text = mp1 ? (const char*)mp1 : "";
+        return (MRESULT)1;
+    case WM_QUERYWINDOWTEXTLENGTH:
+        return MRFROMLONG(w->text.size());
+    case WM_QUERYWINDOWTEXT:
+    {
+        LONG cch = (LONG)LONGFROMMP(mp1);
+        char* out = (char*)mp2;
+        if (!out || cch <= 0)
+            return 0;
+        size_t n = std::min(w->text.size(), (size_t)cch - 1);
+        memcpy(out, w->text.data(), n);
+        out[n] = 0;
+        return MRFROMLONG(n);
+    }
+    case WM_CHAR:
+    case WM_COMMAND:
+    case WM_CONTROL:
+        // Unhandled keys, commands and notifications travel to the owner
+        // (a control's dialog, a client's frame).
+        if (w->owner && w->owner != HWND_DESKTOP && find(w->owner))
+        {
+            if (msg == WM_CHAR)
+                return WinSendMsg(w->owner, msg, mp1, mp2);
+            return 0;
+        }
+        if (msg == WM_CHAR && w->parent != HWND_DESKTOP && isFrame(find(w->parent)))
+            return WinSendMsg(w->parent, msg, mp1, mp2);
+        return 0;
+    case WM_BUTTON1DOWN:
+        return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,149 @@
+// What the modules of pmwin share: the window table, the queue, and the
+// hooks the display back ends call. Never seen by programs.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gpi_host.h"
+#include "host.h"
+#include "os2win.h"
+#include "resources.h"
+
+namespace pm
+{
+
+// Predefined class numbers (the low half of the WC_* pseudo-pointers).
+enum ClassNumber : ULONG
+{
+    kClsNone = 0,
+    kClsFrame = 1,
+    kClsCombo = 2,
+    kClsButton = 3,
+    kClsStatic = 5,
+    kClsEntry = 6,
+};
+
+struct WindowClass
+{
+    std::string name;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    ULONG cbData = 0;
+    ULONG number = kClsNone; // predefined class, or 0
+};
+
+// Per-control state; each control module keeps its own derived record.
+struct ControlState
+{
+    virtual ~ControlState() = default;
+};
+
+// A dialog's own bookkeeping (the frame window of a WinLoadDlg).
+struct DialogState
+{
+    ULONG templateId = 0;
+    bool dismissed = false;
+    ULONG result = 0;
+    bool modal = false;
+    bool isMessageBox = false;
+    bool triedEnter = false; // unattended: Enter was given once
+    bool triedEsc = false;   // ... then Esc
+    bool logoScriptDone = false;
+    HWND defaultFocus = 0;
+};
+
+struct Window
+{
+    HWND hwnd = 0;
+    HWND parent = 0; // HWND_DESKTOP for top-level windows, HWND_OBJECT
+    HWND owner = 0;
+    const WindowClass* cls = nullptr;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    ULONG id = 0;
+    ULONG frameFlags = 0; // FCF_* of frames
+    LONG x = 0, y = 0, cx = 0, cy = 0; // relative to the parent
+    std::string text;
+    std::vector<uint8_t> words;
+    std::vector<os2host::PresParam> presParams;
+    std::vector<HWND> children; // bottom of the z-order first
+    bool invalid = false;
+    bool destroying = false;
+    std::unique_ptr<ControlState> control;
+    std::unique_ptr<DialogState> dialog;
+    std::unique_ptr<os2host::Surface> surface; // top-level windows only
+    ULONG snapshotCount = 0;
+    PVOID user = nullptr; // QWL_USER as a pointer
+};
+
+// ---- window table (window.cpp) ----
+Window* find(HWND hwnd);                  // null for 0, special and destroyed handles
+bool isTopLevel(const Window* w);         // parent is the desktop
+Window* topLevelOf(Window* w);            // the top-level window holding w
+std::vector<HWND> topLevelWindows();      // desktop children, bottom first
+bool isFrame(const Window* w);
+ULONG classNumberOf(const Window* w);
+POINTL originInTop(const Window* w);      // window (0,0) in its top-level window
+bool visibleOnScreen(const Window* w);    // it and every ancestor visible
+bool enabledForInput(const Window* w);    // it and every ancestor enabled
+void journalWindow(const char* action, const Window* w);
+HAB theHab();
+const WindowClass* predefinedClass(ULONG number);
+void registerControlClasses();            // controls.cpp
+void definePredefined(ULONG number, PFNWP proc, ULONG style);
+MRESULT EXPENTRY framePrc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Frame layout: size of the border and title bar of a frame.
+void frameInsets(const Window* w, LONG* left, LONG* bottom, LONG* right, LONG* top);
+
+// ---- queue (queue.cpp) ----
+bool haveQueue();
+// Gets the next message. wait: block until one comes. skipQuit: leave
+// WM_QUIT in the queue (modal loops). False when nothing (without wait).
+bool nextMessage(QMSG* q, HWND filter, ULONG first, ULONG last, bool remove, bool wait,
+                 bool skipQuit);
+// Sends WM_PAINT to every invalid window in w's tree (parents first).
+void paintTree(Window* w);
+void presentIfPainted(Window* top);
+void dropTimersOf(HWND hwnd);
+void dropMessagesOf(HWND hwnd);
+// Runs a modal loop until `done` says so; idle calls the back end.
+void modalLoop(HWND hwnd, bool (*done)(HWND));
+
+// ---- painting (paint.cpp) ----
+HPS beginPaintPS(Window* w);
+void ensureSurface(Window* top);
+// Dialog font: the frame's PP_FONTNAMESIZE or the default.
+std::string fontOf(const Window* w);
+// Selects the window's font into a PS (logical font id 1).
+void selectWindowFont(HPS hps, const Window* w);
+LONG textWidth(HPS hps, std::string_view s);
+void lineHeight(HPS hps, LONG* height, LONG* descender);
+// Default painting of a frame / dialog window.
+void paintFrame(Window* w, HPS hps);
+
+// ---- dialogs (dialog.cpp) ----
+// Dialog keyboard handling (Tab, arrows, Enter, Esc, mnemonics).
+bool dialogChar(HWND dlg, MPARAM mp1, MPARAM mp2);
+HWND dialogOf(HWND control); // the dialog that holds a control, or 0
+// Removes "~" marks; *mnemonic receives the marked character (or 0).
+std::string stripMnemonic(std::string_view s, char* mnemonic, size_t* mnemonicPos);
+
+// ---- controls (controls.cpp): input the user would cause ----
+void userClick(HWND hwnd);                          // press and release button 1
+void userKey(HWND hwnd, USHORT vk, USHORT ch, ULONG flags);
+bool userSelect(HWND combo, LONG index);            // choose an entry of a combo box
+void userType(HWND entry, std::string_view text);   // replace the text by typing
+
+// ---- desktop shared between processes (desktop.cpp) ----
+void desktopJoin();
+void desktopLeave();
+int desktopFd();         // listening socket, or -1
+void desktopService();   // delivers waiting sent broadcasts
+// Delivers a broadcast to this process's windows; returns how many got it.
+int deliverBroadcast(HWND parent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf);
+
+} // namespace pm
