@@ -255,7 +255,13 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
                 FontEntry f;
                 f.face = e.key;
                 std::string_view v = e.value;
+                // Heights follow the last '/' when it stands after a blank or
+                // before nothing but numbers; other slashes belong to the
+                // pattern (a file name).
                 size_t slash = v.rfind('/');
+                if (slash != std::string_view::npos && !(slash > 0 && (v[slash - 1] == ' ' || v[slash - 1] == '\t')) &&
+                    v.find_first_not_of("0123456789, \t", slash + 1) != std::string_view::npos)
+                    slash = std::string_view::npos;
                 f.hostFont = std::string(core::trim(v.substr(0, slash)));
                 if (slash != std::string_view::npos)
                 {

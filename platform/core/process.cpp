@@ -1,6 +1,7 @@
 // The process: start-up of every program on the machine (the library's
 // constructor), its OS/2 argv[0] and raw command line, the `start` and
 // `exit` events, and the machine's registry of running modules.
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -19,7 +20,7 @@ namespace
 struct ProcessState
 {
     bool started = false;
-    bool startJournaled = false;
+    std::atomic<bool> startJournaled{false};
     bool declared = false;
     std::string module;
     std::string programOs2;
@@ -164,9 +165,8 @@ bool startJournaled() { return proc().startJournaled; }
 void journalStartOnce()
 {
     ProcessState& p = proc();
-    if (p.startJournaled || !p.started)
+    if (!p.started || p.startJournaled.exchange(true))
         return;
-    p.startJournaled = true;
     journal("start", JsonFields().addStrings("argv", p.argv).add("cmdline", p.cmdline));
 }
 } // namespace core

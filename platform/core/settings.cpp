@@ -1,7 +1,9 @@
 // The layer's settings, read from the environment once at start-up.
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core_internal.h"
 
@@ -40,6 +42,9 @@ void readSettings()
     s.journal = absoluteSetting("OS2HOST_JOURNAL");
     s.snapshots = absoluteSetting("OS2HOST_SNAPSHOTS");
     s.input = absoluteSetting("OS2HOST_INPUT");
+    // A script that is not there would leave every dialog to its defaults unnoticed.
+    if (!s.input.empty() && ::access(s.input.c_str(), R_OK) != 0)
+        fatal("input script " + s.input + ": cannot be read (" + std::strerror(errno) + ")");
 
     std::string display = env("OS2HOST_DISPLAY");
     if (display.empty())

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,25 @@ TEST_F(Core, MachineFileFoldersAreRelativeToItsOwnFolder)
     EXPECT_EQ(values[2], "value [<none>]");
     // Exported as an absolute path, so that a program started elsewhere shares it.
     EXPECT_EQ(lineOf(r.out, "env"), "env [" + m.path("sub/other.ini") + "]");
+}
+
+TEST_F(Core, SystemAndFontSettingsAreRead)
+{
+    ProbeResult r = m.run({"system"});
+    EXPECT_EQ(lineOf(r.out, "screen"), "screen 1024x768") << "the default screen";
+    EXPECT_TRUE(linesOf(r.out, "libpath").empty());
+    m.machineFile(std::string(basicMachine) + "[system]\nlibpath = C:\\OS2\\DLL;; C:\\MMOS2\\DLL;\nscreen = 640 x 480\n"
+                                              "[fonts]\nHelv = Nimbus Sans:bold / 13, 16,20\n"
+                                              "Tms Rmn = Nimbus Roman:style=Regular\n"
+                                              "Courier = :file=/usr/share/fonts/c.ttf\n");
+    r = m.run({"system"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lineOf(r.out, "screen"), "screen 640x480");
+    EXPECT_EQ(linesOf(r.out, "libpath"),
+              (std::vector<std::string>{"libpath [C:\\OS2\\DLL]", "libpath [C:\\MMOS2\\DLL]"}));
+    EXPECT_EQ(linesOf(r.out, "font"), (std::vector<std::string>{"font [Helv] [Nimbus Sans:bold] 13 16 20",
+                                                                "font [Tms Rmn] [Nimbus Roman:style=Regular]",
+                                                                "font [Courier] [:file=/usr/share/fonts/c.ttf]"}));
 }
 
 struct BadSetting
@@ -661,6 +681,41 @@ TEST_F(Core, InputLinesAreUsedOnceAcrossProcesses)
                                         "input 0 []", "input 0 []", "input 0 []", "input 0 []"}));
     m.newRun();
     EXPECT_EQ(lineOf(m.run({"input", "dialog 1"}).out, "input"), "input 1 [press 1]") << "a new run starts over";
+}
+
+TEST_F(Core, ConcurrentProcessesNeverTakeTheSameLine)
+{
+    std::string script;
+    for (int k = 0; k < 40; ++k)
+        script += "msgbox: press " + std::to_string(k) + "\n";
+    m.write("input.txt", script);
+    m.env["OS2HOST_INPUT"] = m.path("input.txt");
+    std::vector<std::string> args;
+    for (int k = 0; k < 15; ++k)
+        args.insert(args.end(), {"input", "msgbox"});
+    std::vector<std::pair<int, std::array<int, 2>>> procs;
+    for (int i = 0; i < 4; ++i)
+    {
+        std::array<int, 2> fds;
+        procs.push_back({m.start(args, fds.data()), fds});
+    }
+    std::multiset<std::string> taken;
+    int empty = 0;
+    for (auto& [pid, fds] : procs)
+        for (const std::string& line : linesOf(TempMachine::finish(pid, fds.data()).out, "input"))
+            line == "input 0 []" ? (void)++empty : (void)taken.insert(line);
+    EXPECT_EQ(taken.size(), 40u);
+    EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()).size(), 40u) << "a line was used twice";
+    EXPECT_EQ(empty, 20);
+}
+
+TEST_F(Core, MissingInputScriptIsRefused)
+{
+    m.env["OS2HOST_INPUT"] = m.path("nothere.txt");
+    ProbeResult r = m.run({"input", "msgbox"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("input script " + m.path("nothere.txt") + ": cannot be read"), std::string::npos) << r.err;
 }
 
 TEST_F(Core, NoInputScriptGivesNoLines)

@@ -142,6 +142,19 @@ int main(int argc, char** argv)
         else if (cmd == "settings")
             std::printf("settings display=%s scale=%g cp=%d machine=%s\n", settings().display.c_str(),
                         settings().clockScale, settings().codePage, settings().machineFile.c_str());
+        else if (cmd == "system")
+        {
+            std::printf("screen %dx%d\n", machine().screenCx, machine().screenCy);
+            for (const auto& l : machine().libpath)
+                std::printf("libpath [%s]\n", l.c_str());
+            for (const auto& f : machine().fonts)
+            {
+                std::printf("font [%s] [%s]", f.face.c_str(), f.hostFont.c_str());
+                for (int h : f.heights)
+                    std::printf(" %d", h);
+                std::printf("\n");
+            }
+        }
         else if (cmd == "drives")
         {
             for (int d = 0; d < 26; ++d)
