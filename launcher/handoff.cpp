@@ -1,0 +1,141 @@
+#include "handoff.h"
+
+#include <string.h>
+
+#include "os2dos.h"
+#include "os2win.h"
+
+#include "cmdline.h"
+#include "launcher_state.h"
+#include "messages.h"
+#include "payload_store.h"
+#include "strutil.h"
+
+#define MODULE_NAME_SIZE 261
+#define COUNT_TEXT_SIZE 10
+// deleterArgs, " -cx", " -x" and workDir always fit
+#define INPUTS_SIZE (LAUNCHER_ARGS_SIZE + LAUNCHER_PATH_SIZE + 16)
+
+int CheckLoadedEngine(char* workDir, char* programName)
+{
+    HMODULE module = NULLHANDLE;
+    if (DosQueryModuleHandle(ENGINE_MODULE, &module) != NO_ERROR)
+        return 1;
+    char path[MODULE_NAME_SIZE];
+    path[0] = 0;
+    if (DosQueryModuleName(module, sizeof path, path) != NO_ERROR)
+        path[0] = 0;
+    path[sizeof path - 1] = 0;
+    DirectoryOfPath(path, workDir);
+    StrCopyBounded(programName, PROGRAM_NAME_SIZE, ENGINE_FILE);
+    return 0;
+}
+
+static const char* EngineFileName(void)
+{
+    return g_launcher.engineExe ? ENGINE_FILE_EXE : ENGINE_FILE;
+}
+
+// dir, a backslash where needed, and name, in a LAUNCHER_PATH_SIZE buffer.
+// 0 when it does not fit.
+static int BuildPath(char* out, const char* dir, const char* name)
+{
+    StrCopyBounded(out, LAUNCHER_PATH_SIZE, dir);
+    AppendBackslash(out);
+    return StrAppendBounded(out, LAUNCHER_PATH_SIZE, name);
+}
+
+int WritePayloadFile(const char* dir, ULONG group, const char* name)
+{
+    char path[LAUNCHER_PATH_SIZE];
+    if (!BuildPath(path, dir, name))
+        return 0;
+    HFILE file = 0;
+    ULONG action = 0;
+    if (DosOpen(path, &file, &action, 0, FILE_NORMAL,
+                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, 0) != NO_ERROR)
+        return 0;
+
+    char countText[COUNT_TEXT_SIZE];
+    countText[0] = 0;
+    WinLoadString(g_launcher.hab, NULLHANDLE, group, sizeof countText, countText);
+    LONG count = ParseDecimal(countText);
+
+    for (LONG i = 0; i < count; i++)
+    {
+        PumpPendingMessages(g_launcher.hab);
+        if (!AppendPayloadChunk(file, group + (ULONG)i))
+        {
+            DosClose(file);
+            DosDelete(path);
+            return 0;
+        }
+    }
+    DosClose(file);
+    return 1;
+}
+
+int WritePayloadFiles(const char* dir)
+{
+    if (!WritePayloadFile(dir, DELETER_GROUP, DELETER_FILE))
+    {
+        ShowLauncherError(MSG_DELETER_WRITE, 0);
+        return 0;
+    }
+    if (!WritePayloadFile(dir, ENGINE_GROUP, EngineFileName()))
+    {
+        ShowLauncherError(MSG_ENGINE_WRITE, 0);
+        return 0;
+    }
+    return 1;
+}
+
+int StartDeleter(char* workDir, const char* programName, int mustWrite)
+{
+    if (mustWrite == 1 && !WritePayloadFiles(workDir))
+        return 0;
+
+    char program[LAUNCHER_PATH_SIZE + 2];
+    StrCopyBounded(program, LAUNCHER_PATH_SIZE, workDir);
+    AppendBackslash(program);
+    StrAppendBounded(program, LAUNCHER_PATH_SIZE, programName);
+    StrAppendBounded(program, sizeof program, " ");
+
+    char inputs[INPUTS_SIZE];
+    StrCopyBounded(inputs, sizeof inputs, g_launcher.deleterArgs);
+    StrAppendBounded(inputs, sizeof inputs, g_launcher.hwndLogo ? " -cx" : " -c");
+    StrAppendBounded(inputs, sizeof inputs, " -x");
+    StrAppendBounded(inputs, sizeof inputs, workDir);
+
+    char title[] = DELETER_TITLE;
+    STARTDATA data;
+    memset(&data, 0, sizeof data);
+    data.Length = 60; // the OS/2 record up to and including ObjectBuffLen
+    data.Related = SSF_RELATED_INDEPENDENT;
+    data.FgBg = SSF_FGBG_FORE;
+    data.TraceOpt = SSF_TRACEOPT_NONE;
+    data.PgmTitle = title;
+    data.PgmName = program;
+    data.PgmInputs = (PBYTE)inputs;
+    data.InheritOpt = SSF_INHERTOPT_SHELL;
+    data.SessionType = SSF_TYPE_PM;
+    data.PgmControl = SSF_CONTROL_VISIBLE;
+
+    ULONG session = 0;
+    PID pid = 0;
+    APIRET rc = DosStartSession(&data, &session, &pid);
+    if (rc == NO_ERROR || rc == ERROR_SMG_START_IN_BACKGROUND)
+        return 1;
+
+    ShowLauncherError(MSG_START_FAILED, 0);
+    if (mustWrite == 1)
+    {
+        char path[LAUNCHER_PATH_SIZE];
+        if (BuildPath(path, workDir, DELETER_FILE))
+            DosDelete(path);
+        if (BuildPath(path, workDir, EngineFileName()))
+            DosDelete(path);
+    }
+    return 0;
+}

@@ -1,0 +1,76 @@
+#include "messages.h"
+
+#include "os2win.h"
+
+#include "launcher_state.h"
+#include "strutil.h"
+
+#define TITLE_SIZE 80     // 79 characters
+#define TEMPLATE_SIZE 244 // 243 characters
+#define INSERT_SIZE LAUNCHER_PATH_SIZE
+#define MESSAGE_SIZE 300
+
+// Writes `templ` into `out` with its first "%s" replaced by `insert`.
+static void FillTemplate(char* out, ULONG size, const char* templ, const char* insert)
+{
+    out[0] = 0;
+    const char* p = templ;
+    while (*p && !(p[0] == '%' && p[1] == 's'))
+        p++;
+    ULONG head = (ULONG)(p - templ);
+    if (head >= size)
+        head = size - 1;
+    for (ULONG i = 0; i < head; i++)
+        out[i] = templ[i];
+    out[head] = 0;
+    if (*p)
+    {
+        StrAppendBounded(out, size, insert);
+        StrAppendBounded(out, size, p + 2);
+    }
+}
+
+int ShowLauncherError(ULONG id, const char* insert)
+{
+    char title[TITLE_SIZE];
+    char templ[TEMPLATE_SIZE];
+    char message[MESSAGE_SIZE];
+    title[0] = 0;
+    templ[0] = 0;
+    WinLoadString(g_launcher.hab, NULLHANDLE, STR_ERROR_TITLE, sizeof title, title);
+    WinLoadString(g_launcher.hab, NULLHANDLE, id, sizeof templ, templ);
+
+    if (id == MSG_SCRIPT_NOT_FOUND)
+    {
+        char text[INSERT_SIZE];
+        StrCopyBounded(text, sizeof text, insert ? insert : "");
+        if (!g_launcher.scriptGiven)
+            StrAppendBounded(text, sizeof text, "/INSTALL.INS");
+        FillTemplate(message, sizeof message, templ, text);
+    }
+    else if (id == MSG_INCOMPLETE_QUOTE)
+    {
+        FillTemplate(message, sizeof message, templ, insert ? insert : "");
+    }
+    else
+    {
+        StrCopyBounded(message, sizeof message, templ);
+    }
+
+    g_launcher.errorShown = 1;
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, message, title, 0, MB_OK | MB_ERROR | MB_MOVEABLE);
+    return 1;
+}
+
+int PumpPendingMessages(HAB hab)
+{
+    QMSG qmsg;
+    while (WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_NOREMOVE))
+    {
+        if (qmsg.msg == WM_QUIT)
+            return PUMP_QUIT_PENDING;
+        WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0);
+        WinDispatchMsg(hab, &qmsg);
+    }
+    return 0;
+}

@@ -1,0 +1,146 @@
+// Program entry and the main window of the setup launcher.
+#include "os2win.h"
+
+#include "cmdline.h"
+#include "handoff.h"
+#include "launcher_state.h"
+#include "logo_window.h"
+#include "strutil.h"
+#include "tempdir.h"
+
+OS2_MODULE_NAME("QM20SET");
+
+#define SETUP_CLASS "QuillmateSetup"
+#define SCRIPT_NAME "SETUP.INS"
+#define TIMER_ID 3000
+#define TIMER_PERIOD 15000
+#define TICK_LIMIT 11
+
+extern "C" __attribute__((visibility("default"))) MRESULT EXPENTRY SETUPWNDPROC(HWND hwnd, ULONG msg,
+                                                                                MPARAM mp1, MPARAM mp2);
+
+static void ActivateLogo(void)
+{
+    if (WinIsWindow(g_launcher.hab, g_launcher.hwndLogo))
+        WinSetActiveWindow(HWND_DESKTOP, g_launcher.hwndLogo);
+}
+
+static MRESULT HandOff(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    char temp[LAUNCHER_PATH_SIZE];
+    char programName[PROGRAM_NAME_SIZE];
+
+    ActivateLogo();
+    if (!FindTempDirectory(TEMP_REQUIRED_FREE, temp))
+    {
+        WinSendMsg(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    StrCopyBounded(g_launcher.workDir, sizeof g_launcher.workDir, temp);
+    StrCopy(programName, DELETER_FILE);
+    AppendBackslash(g_launcher.workDir);
+
+    int mustWrite = CheckLoadedEngine(g_launcher.workDir, programName);
+    if (!StartDeleter(g_launcher.workDir, programName, mustWrite))
+    {
+        WinSendMsg(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    ActivateLogo();
+    g_launcher.handoffTime = WinGetCurrentTime(g_launcher.hab);
+    if (!WinStartTimer(g_launcher.hab, hwnd, TIMER_ID, TIMER_PERIOD))
+        WinSendMsg(hwnd, WM_CLOSE, 0, 0);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT EXPENTRY SETUPWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg)
+    {
+    case WM_CREATE:
+        return HandOff(hwnd, msg, mp1, mp2);
+    case WM_TIMER:
+        g_launcher.timerTicks++;
+        if (g_launcher.hwndLogo == NULLHANDLE || g_launcher.logoDone ||
+            g_launcher.timerTicks > TICK_LIMIT)
+            WinSendMsg(hwnd, WM_CLOSE, 0, 0);
+        if (WinGetCurrentTime(g_launcher.hab) > g_launcher.handoffTime)
+            WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+        break;
+    case WM_PAINT: {
+        RECTL rect;
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rect);
+        WinEndPaint(hps);
+        break;
+    }
+    default:
+        break;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Every argument followed by one blank. An argument that would not fit in
+// the buffer is left out together with all that follow it.
+static void JoinArguments(int argc, char** argv, char* joined)
+{
+    joined[0] = 0;
+    ULONG length = 0;
+    for (int i = 1; i < argc; i++)
+    {
+        ULONG n = StrLength(argv[i]);
+        if (length + n + 1 >= LAUNCHER_ARGS_SIZE)
+            break;
+        StrAppend(joined, argv[i]);
+        StrAppend(joined, " ");
+        length += n + 1;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    char joined[LAUNCHER_ARGS_SIZE];
+    char launcherDir[LAUNCHER_PATH_SIZE];
+
+    LauncherStateReset();
+    g_launcher.hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(g_launcher.hab, 0);
+    g_launcher.hwndLogo = NULLHANDLE;
+    g_launcher.logoDone = 1;
+    g_launcher.errorShown = 0;
+    WinRegisterClass(g_launcher.hab, SETUP_CLASS, SETUPWNDPROC, 0, 0);
+
+    DirectoryOfPath(argc > 0 ? argv[0] : "", g_launcher.scriptPath);
+    AppendBackslash(g_launcher.scriptPath);
+    StrCopy(launcherDir, g_launcher.scriptPath);
+    StrAppendBounded(g_launcher.scriptPath, sizeof g_launcher.scriptPath, SCRIPT_NAME);
+
+    JoinArguments(argc, argv, joined);
+
+    if (ParseCommandLine(joined) && !g_launcher.errorShown)
+    {
+        if (!g_launcher.noLogo)
+        {
+            g_launcher.hwndLogo = CreateLogoWindow(g_launcher.hab, launcherDir);
+            if (g_launcher.hwndLogo != NULLHANDLE)
+                g_launcher.logoDone = 0;
+        }
+        g_launcher.logoStartTime = WinGetCurrentTime(g_launcher.hab);
+
+        ULONG flags = FCF_TASKLIST;
+        HWND client = NULLHANDLE;
+        HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, SETUP_CLASS, 0, 0, NULLHANDLE, 0,
+                                        &client);
+        if (frame != NULLHANDLE)
+        {
+            WinSetWindowPos(frame, HWND_TOP, 0, 0, 1, 1, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+            QMSG qmsg;
+            while (WinGetMsg(g_launcher.hab, &qmsg, NULLHANDLE, 0, 0))
+                WinDispatchMsg(g_launcher.hab, &qmsg);
+            WinDestroyWindow(frame);
+        }
+    }
+
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(g_launcher.hab);
+    return 0;
+}

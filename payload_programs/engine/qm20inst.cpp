@@ -1,0 +1,72 @@
+// QM20INST, the installation engine: takes over from the launcher (its
+// logo is dismissed once the engine's own window exists) and runs the
+// installation script named by -f.
+#include "os2win.h"
+
+#include "progutil.h"
+#include "script.h"
+#include "strutil.h"
+
+OS2_MODULE_NAME("QM20INST");
+
+#define ENGINE_CLASS "QuillmateInstall"
+#define ENGINE_TITLE "Quillmate Setup"
+#define LOGOM_DISMISS 0x11F5
+
+static MRESULT EXPENTRY EngineWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// The value of option `letter` (-f, -x) in the argument vector, quotes
+// removed; empty when the option is not there.
+static void OptionValue(int argc, char** argv, char letter, char* out)
+{
+    out[0] = 0;
+    for (int i = 1; i < argc; i++)
+    {
+        const char* a = argv[i];
+        if ((a[0] == '-' || a[0] == '/') && (a[1] == letter || a[1] == (letter - 0x20)))
+        {
+            const char* v = a + 2;
+            ULONG n = 0;
+            for (; *v && n + 1 < PROG_PATH_SIZE; v++)
+                if (*v != '"' && *v != '\'')
+                    out[n++] = *v;
+            out[n] = 0;
+        }
+    }
+}
+
+int main(int argc, char** argv)
+{
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, ENGINE_CLASS, EngineWndProc, 0, 0);
+    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_TASKLIST;
+    HWND client = NULLHANDLE;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, ENGINE_CLASS, ENGINE_TITLE, 0,
+                                    NULLHANDLE, 0, &client);
+
+    // The engine has taken over: free the mouse and send the logo away. The
+    // broadcast is sent, so it returns once the logo has had its time.
+    WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    WinBroadcastMsg(HWND_DESKTOP, LOGOM_DISMISS, 0, 0, BMSG_SEND | BMSG_FRAMEONLY);
+
+    char script[PROG_PATH_SIZE];
+    char workDir[PROG_PATH_SIZE];
+    OptionValue(argc, argv, 'f', script);
+    OptionValue(argc, argv, 'x', workDir);
+    if (workDir[0] == 0)
+        ProgDirectoryOf(argc > 0 ? argv[0] : "", workDir, sizeof workDir);
+    if (script[0])
+        RunScript(script, workDir);
+    else
+        ProgShowError("No installation script was named (option -f).", "Installation Error");
+
+    if (frame)
+        WinDestroyWindow(frame);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 0;
+}

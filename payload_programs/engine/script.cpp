@@ -1,0 +1,481 @@
+#include "script.h"
+
+#include <stdio.h>
+
+#include "os2crt.h"
+#include "os2dos.h"
+
+#include "progutil.h"
+#include "strutil.h"
+
+#define LINE_SIZE 512
+#define MAX_VARS 40
+#define VAR_NAME_SIZE 32
+#define MAX_WORDS 16
+#define MAX_INPUT_LINES 16
+#define TOOL_NAME "TXOS2INS.EXE"
+#define STEP_INPUT "~INS0263.~MP"
+#define STEP_ANSWER "~INS0264.~MP"
+#define ERROR_TITLE "Installation Error"
+#define COPY_BLOCK 16384
+
+typedef struct ScriptVar
+{
+    char name[VAR_NAME_SIZE];
+    char value[PROG_PATH_SIZE];
+} ScriptVar;
+
+typedef struct Step
+{
+    char words[MAX_WORDS][PROG_PATH_SIZE]; // the statement's words, values put in
+    int count;
+    char lines[MAX_INPUT_LINES][LINE_SIZE]; // RUN: the tool's input lines
+    int lineCount;
+} Step;
+
+static ScriptVar s_vars[MAX_VARS];
+static int s_varCount;
+static FILE* s_script;
+static int s_lineNumber;
+static char s_scriptName[PROG_PATH_SIZE];
+
+static void Report(const char* what, const char* detail)
+{
+    char text[LINE_SIZE + PROG_PATH_SIZE];
+    StrCopyBounded(text, sizeof text, what);
+    if (detail)
+    {
+        StrAppendBounded(text, sizeof text, "\n    ");
+        StrAppendBounded(text, sizeof text, detail);
+    }
+    ProgShowError(text, ERROR_TITLE);
+}
+
+static void ReportLine(const char* what)
+{
+    char where[PROG_PATH_SIZE + 16];
+    char number[16];
+    StrCopyBounded(where, sizeof where, s_scriptName);
+    StrAppendBounded(where, sizeof where, " line ");
+    StrAppendBounded(where, sizeof where, itoa(s_lineNumber, number, 10));
+    Report(what, where);
+}
+
+static ScriptVar* FindVar(const char* name, ULONG length)
+{
+    for (int i = 0; i < s_varCount; i++)
+        if (StrLength(s_vars[i].name) == length)
+        {
+            ULONG k = 0;
+            while (k < length && (s_vars[i].name[k] & ~0x20) == (name[k] & ~0x20))
+                k++;
+            if (k == length)
+                return &s_vars[i];
+        }
+    return 0;
+}
+
+static int SetVar(const char* name, const char* value)
+{
+    ScriptVar* v = FindVar(name, StrLength(name));
+    if (!v)
+    {
+        if (s_varCount == MAX_VARS || StrLength(name) >= VAR_NAME_SIZE)
+            return 0;
+        v = &s_vars[s_varCount++];
+        StrCopy(v->name, name);
+    }
+    return StrCopyBounded(v->value, sizeof v->value, value);
+}
+
+// Puts variable values in place of %NAME%; %% is a percent sign. An
+// unknown name is an error. Returns 0 (reported) on failure.
+static int Substitute(const char* in, char* out, ULONG size)
+{
+    ULONG n = 0;
+    out[0] = 0;
+    for (const char* p = in; *p;)
+    {
+        const char* piece = p;
+        ULONG length = 1;
+        if (*p == '%')
+        {
+            const char* end = p + 1;
+            while (*end && *end != '%')
+                end++;
+            if (*end != '%')
+            {
+                ReportLine("Unclosed % in the installation script:");
+                return 0;
+            }
+            if (end == p + 1)
+                piece = "%";
+            else
+            {
+                ScriptVar* v = FindVar(p + 1, (ULONG)(end - p - 1));
+                if (!v)
+                {
+                    ReportLine("Unknown value named in the installation script:");
+                    return 0;
+                }
+                piece = v->value;
+            }
+            length = StrLength(piece);
+            p = end + 1;
+        }
+        else
+            p++;
+        if (n + length >= size)
+        {
+            ReportLine("Line too long in the installation script:");
+            return 0;
+        }
+        for (ULONG i = 0; i < length; i++)
+            out[n++] = piece[i];
+        out[n] = 0;
+    }
+    return 1;
+}
+
+// Splits a line into words: blanks separate, double quotes group (and are
+// dropped). Values are put in first. Returns the word count, or -1.
+static int SplitWords(const char* line, Step* step)
+{
+    char text[LINE_SIZE];
+    if (!Substitute(line, text, sizeof text))
+        return -1;
+    step->count = 0;
+    const char* p = text;
+    for (;;)
+    {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (!*p)
+            break;
+        if (step->count == MAX_WORDS)
+        {
+            ReportLine("Too many words on a line of the installation script:");
+            return -1;
+        }
+        char* w = step->words[step->count++];
+        ULONG n = 0;
+        int quoted = 0;
+        while (*p && (quoted || (*p != ' ' && *p != '\t')))
+        {
+            if (*p == '"')
+                quoted = !quoted;
+            else if (n + 1 < PROG_PATH_SIZE)
+                w[n++] = *p;
+            p++;
+        }
+        w[n] = 0;
+    }
+    return step->count;
+}
+
+// Reads one line without its line end; 0 at the end of the script.
+static int ReadLine(char* line)
+{
+    if (!fgets(line, LINE_SIZE, s_script))
+        return 0;
+    s_lineNumber++;
+    ULONG n = StrLength(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+        line[--n] = 0;
+    return 1;
+}
+
+static int IsBlankOrComment(const char* line)
+{
+    while (*line == ' ' || *line == '\t')
+        line++;
+    return *line == 0 || *line == '#' || *line == ';';
+}
+
+// "WHEN name HAS bits" at words[at..]: 1 when the step runs, 0 when it is
+// skipped, -1 on a malformed condition. *next receives the word after it.
+static int Condition(Step* step, int at, int* next)
+{
+    *next = at;
+    if (at >= step->count || StrCompareNoCase(step->words[at], "WHEN") != 0)
+        return 1;
+    if (at + 3 > step->count || StrCompareNoCase(step->words[at + 2], "HAS") != 0)
+    {
+        ReportLine("Expected WHEN name HAS bits in the installation script:");
+        return -1;
+    }
+    ScriptVar* v = FindVar(step->words[at + 1], StrLength(step->words[at + 1]));
+    if (!v)
+    {
+        ReportLine("Unknown value named in the installation script:");
+        return -1;
+    }
+    *next = at + 3;
+    return ((ULONG)ParseDecimal(v->value) & (ULONG)ParseDecimal(step->words[at + 2])) != 0;
+}
+
+static int WriteInputFile(const char* path, Step* step)
+{
+    FILE* f = fopen(path, "w");
+    if (!f)
+    {
+        Report("Unable to create the step's input file:", path);
+        return 0;
+    }
+    int ok = 1;
+    for (int i = 0; i < step->lineCount; i++)
+        if (fprintf(f, "%s\n", step->lines[i]) < 0)
+            ok = 0;
+    if (fclose(f) != 0)
+        ok = 0;
+    if (!ok)
+    {
+        Report("Unable to write the step's input file:", path);
+        DosDelete(path);
+    }
+    return ok;
+}
+
+// RUN command [WHEN ...] [KEEP name...]: the lines up to END are the input
+// file. Returns SCRIPT_DONE to go on, SCRIPT_STOPPED or SCRIPT_FAILED.
+static int RunStep(Step* step, const char* scriptDir, const char* workDir)
+{
+    char command[PROG_PATH_SIZE];
+    if (step->count < 2)
+    {
+        ReportLine("RUN needs a command word in the installation script:");
+        return SCRIPT_FAILED;
+    }
+    StrCopy(command, step->words[1]);
+    int next = 0;
+    int runs = Condition(step, 2, &next);
+    if (runs < 0)
+        return SCRIPT_FAILED;
+    char keep[MAX_WORDS][VAR_NAME_SIZE];
+    int keepCount = 0;
+    if (next < step->count)
+    {
+        if (StrCompareNoCase(step->words[next], "KEEP") != 0)
+        {
+            ReportLine("Unexpected word after RUN in the installation script:");
+            return SCRIPT_FAILED;
+        }
+        for (int i = next + 1; i < step->count; i++)
+            if (!StrCopyBounded(keep[keepCount++], VAR_NAME_SIZE, step->words[i]))
+            {
+                ReportLine("Name too long in the installation script:");
+                return SCRIPT_FAILED;
+            }
+    }
+
+    // the input lines, values put in
+    char line[LINE_SIZE];
+    step->lineCount = 0;
+    for (;;)
+    {
+        if (!ReadLine(line))
+        {
+            ReportLine("RUN without END in the installation script:");
+            return SCRIPT_FAILED;
+        }
+        const char* t = line;
+        while (*t == ' ' || *t == '\t')
+            t++;
+        if (StrCompareNoCase(t, "END") == 0)
+            break;
+        if (!runs)
+            continue;
+        if (step->lineCount == MAX_INPUT_LINES)
+        {
+            ReportLine("Too many input lines in a step of the installation script:");
+            return SCRIPT_FAILED;
+        }
+        if (!Substitute(t, step->lines[step->lineCount++], LINE_SIZE))
+            return SCRIPT_FAILED;
+    }
+    if (!runs)
+        return SCRIPT_DONE;
+
+    char input[PROG_PATH_SIZE], answer[PROG_PATH_SIZE], tool[PROG_PATH_SIZE];
+    StrCopyBounded(input, sizeof input, workDir);
+    StrAppendBounded(input, sizeof input, STEP_INPUT);
+    StrCopyBounded(answer, sizeof answer, workDir);
+    StrAppendBounded(answer, sizeof answer, STEP_ANSWER);
+    StrCopyBounded(tool, sizeof tool, scriptDir);
+    StrAppendBounded(tool, sizeof tool, TOOL_NAME);
+    DosDelete(answer);
+    if (!WriteInputFile(input, step))
+        return SCRIPT_FAILED;
+
+    char args[PROG_TEXT_SIZE];
+    StrCopyBounded(args, sizeof args, command);
+    StrAppendBounded(args, sizeof args, " ");
+    StrAppendBounded(args, sizeof args, input);
+    StrAppendBounded(args, sizeof args, " ");
+    StrAppendBounded(args, sizeof args, answer);
+    PID pid = 0;
+    APIRET rc = ProgStart(tool, args, tool, &pid);
+    if (rc != NO_ERROR && rc != ERROR_SMG_START_IN_BACKGROUND)
+    {
+        DosDelete(input);
+        Report("Unable to start the install tool:", tool);
+        return SCRIPT_FAILED;
+    }
+    ProgWaitForEnd(pid);
+    DosDelete(input); // the tool deletes it; a tool that died early may not have
+
+    FILE* f = fopen(answer, "r");
+    if (!f)
+        return SCRIPT_STOPPED; // the tool has shown why, or the user left
+    int result = SCRIPT_STOPPED;
+    if (fgets(line, sizeof line, f))
+    {
+        ULONG n = StrLength(line);
+        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+            line[--n] = 0;
+        if (StrCompare(line, "OK") == 0)
+        {
+            result = SCRIPT_DONE;
+            for (int i = 0; i < keepCount; i++)
+            {
+                line[0] = 0;
+                if (fgets(line, sizeof line, f))
+                {
+                    n = StrLength(line);
+                    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+                        line[--n] = 0;
+                }
+                if (!SetVar(keep[i], line))
+                {
+                    Report("Too many values kept by the installation script:", keep[i]);
+                    result = SCRIPT_FAILED;
+                    break;
+                }
+            }
+        }
+    }
+    fclose(f);
+    DosDelete(answer);
+    return result;
+}
+
+static int CopyFile(const char* from, const char* to)
+{
+    HFILE in = 0, out = 0;
+    ULONG action = 0;
+    if (DosOpen(from, &in, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, 0) != NO_ERROR)
+    {
+        Report("Unable to open a product file:", from);
+        return 0;
+    }
+    if (DosOpen(to, &out, &action, 0, FILE_NORMAL,
+                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY, 0) != NO_ERROR)
+    {
+        DosClose(in);
+        Report("Unable to create a product file:", to);
+        return 0;
+    }
+    static BYTE block[COPY_BLOCK];
+    int ok = 1;
+    for (;;)
+    {
+        ULONG got = 0, put = 0;
+        if (DosRead(in, block, sizeof block, &got) != NO_ERROR)
+        {
+            ok = 0;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (DosWrite(out, block, got, &put) != NO_ERROR || put != got)
+        {
+            ok = 0;
+            break;
+        }
+    }
+    DosClose(in);
+    DosClose(out);
+    if (!ok)
+    {
+        DosDelete(to); // no partly copied file stays behind
+        Report("Unable to copy a product file:", to);
+    }
+    return ok;
+}
+
+// COPY from to [WHEN ...]
+static int CopyStep(Step* step)
+{
+    int next = 0;
+    if (step->count < 3)
+    {
+        ReportLine("COPY needs a source and a target in the installation script:");
+        return SCRIPT_FAILED;
+    }
+    int runs = Condition(step, 3, &next);
+    if (runs < 0)
+        return SCRIPT_FAILED;
+    if (next != step->count)
+    {
+        ReportLine("Unexpected word after COPY in the installation script:");
+        return SCRIPT_FAILED;
+    }
+    if (!runs)
+        return SCRIPT_DONE;
+    return CopyFile(step->words[1], step->words[2]) ? SCRIPT_DONE : SCRIPT_FAILED;
+}
+
+int RunScript(const char* scriptPath, const char* workDir)
+{
+    static Step step;
+    char line[LINE_SIZE];
+    char scriptDir[PROG_PATH_SIZE];
+
+    s_varCount = 0;
+    s_lineNumber = 0;
+    StrCopyBounded(s_scriptName, sizeof s_scriptName, scriptPath);
+    ProgDirectoryOf(scriptPath, scriptDir, sizeof scriptDir);
+    SetVar("SCRIPTDIR", scriptDir);
+    SetVar("WORKDIR", workDir);
+
+    s_script = fopen(scriptPath, "r");
+    if (!s_script)
+    {
+        Report("Unable to open the installation script:", scriptPath);
+        return SCRIPT_FAILED;
+    }
+    int result = SCRIPT_DONE;
+    while (result == SCRIPT_DONE && ReadLine(line))
+    {
+        if (IsBlankOrComment(line))
+            continue;
+        if (SplitWords(line, &step) < 0)
+        {
+            result = SCRIPT_FAILED;
+            break;
+        }
+        const char* verb = step.words[0];
+        if (StrCompareNoCase(verb, "RUN") == 0)
+            result = RunStep(&step, scriptDir, workDir);
+        else if (StrCompareNoCase(verb, "COPY") == 0)
+            result = CopyStep(&step);
+        else if (StrCompareNoCase(verb, "SET") == 0 && step.count == 3)
+        {
+            if (!SetVar(step.words[1], step.words[2]))
+            {
+                ReportLine("Too many values set by the installation script:");
+                result = SCRIPT_FAILED;
+            }
+        }
+        else
+        {
+            ReportLine("Unknown statement in the installation script:");
+            result = SCRIPT_FAILED;
+        }
+    }
+    fclose(s_script);
+    s_script = 0;
+    return result;
+}
