@@ -1,0 +1,54 @@
+// Every line of a logo description file, whatever its bytes, gives an item
+// whose texts stay inside their buffers and are terminated.
+#include "os2.h"
+
+#include "launcher_state.h"
+#include "logo_desc.h"
+#include "memory.h"
+#include "strutil.h"
+
+#include <string.h>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_launcher.hab = WinInitialize(0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    LogoLineList* lines = (LogoLineList*)MemAlloc(sizeof(LogoLineList));
+    if (!lines)
+        return 0;
+    // Lines as the reader makes them: at most 144 bytes, no NUL inside.
+    size_t at = 0;
+    while (at < size)
+    {
+        LogoLine* line = (LogoLine*)MemAlloc(sizeof(LogoLine));
+        if (!line)
+            break;
+        size_t n = 0;
+        while (at < size && n < LOGO_LINE_SIZE - 1 && data[at] != '\n')
+        {
+            line->text[n++] = data[at] ? (char)data[at] : ' ';
+            at++;
+        }
+        at++;
+        line->text[n] = 0;
+        if (lines->last)
+            lines->last->next = line;
+        else
+            lines->first = line;
+        lines->last = line;
+    }
+    LogoItemList* items = BuildLogoItems(lines);
+    for (LogoItem* item = items ? items->first : 0; item; item = item->next)
+    {
+        if (memchr(item->text, 0, sizeof item->text) == 0 || memchr(item->faceName, 0, sizeof item->faceName) == 0)
+            __builtin_trap();
+        if (item->type < LOGO_ITEM_TEXT || item->type > LOGO_ITEM_RAISED)
+            __builtin_trap();
+    }
+    ReleaseLogoItems(items);
+    return 0;
+}

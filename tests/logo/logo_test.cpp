@@ -1,0 +1,281 @@
+// The logo window's file readers, run through a probe program on temporary
+// machines: description lines and the items they give, the description file
+// look-up, and bitmap files of every accepted layout.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "probe_runner.h"
+
+namespace
+{
+
+struct ItemCase
+{
+    const char* line;
+    const char* item; // the probe's item line
+};
+
+// Lines and the items they give.
+const ItemCase kItems[] = {
+    {"Welcome to the installation",
+     "item type=1 height=-1 text=[Welcome to the installation] face=[] textcolor=000000 backcolor=000000"},
+    {"<Helv,18>Version 2", "item type=1 height=18 text=[Version 2] face=[Helv] textcolor=000000 backcolor=000000"},
+    {"<Helv, 24>Setup", "item type=1 height=24 text=[Setup] face=[Helv] textcolor=000000 backcolor=000000"},
+    {"<Helv>Setup", "item type=1 height=-1 text=[] face=[Helv] textcolor=000000 backcolor=000000"},
+    {"<Helv,20>", "item type=1 height=20 text=[] face=[Helv] textcolor=000000 backcolor=000000"},
+    {"<Helv,20>a,b<c>=#", "item type=1 height=20 text=[a,b<c>=#] face=[Helv] textcolor=000000 backcolor=000000"},
+    {"<Helv,20", "item type=1 height=20 text=[] face=[Helv] textcolor=000000 backcolor=000000"},
+    {"<Helv,x>T", "item type=1 height=0 text=[T] face=[Helv] textcolor=000000 backcolor=000000"},
+    {"<Helv;20>T", "item type=1 height=-1 text=[] face=[Helv;20] textcolor=000000 backcolor=000000"},
+    {"#background=0,0,128", "item type=2 height=-1 text=[] face=[] textcolor=000000 backcolor=000080"},
+    {"#TEXT=255,255,0", "item type=3 height=-1 text=[] face=[] textcolor=FFFF00 backcolor=FFFFFF"},
+    {"#text=300,0,0", "item type=3 height=-1 text=[] face=[] textcolor=2C0000 backcolor=FFFFFF"},
+    {"#text=-1,256,7", "item type=3 height=-1 text=[] face=[] textcolor=FF0007 backcolor=FFFFFF"},
+    {"#background=255", "item type=2 height=-1 text=[] face=[] textcolor=000000 backcolor=FFFFFF"},
+    {"#background=1,2", "item type=2 height=-1 text=[] face=[] textcolor=000000 backcolor=FFFFFF"},
+    {"#background", "item type=2 height=-1 text=[] face=[] textcolor=000000 backcolor=FFFFFF"},
+    {"#background 0,0,128", "item type=4 height=-1 text=[] face=[] textcolor=000000 backcolor=FFFFFF"},
+    {"# a comment", "item type=4 height=-1 text=[] face=[] textcolor=000000 backcolor=FFFFFF"},
+    {"#", "item type=4 height=-1 text=[] face=[] textcolor=000000 backcolor=FFFFFF"},
+    {"#Raised", "item type=5 height=-1 text=[] face=[] textcolor=000000 backcolor=FFFFFF"},
+    {"  #raised", "item type=1 height=-1 text=[  #raised] face=[] textcolor=000000 backcolor=000000"},
+    {" <Helv,18>x", "item type=1 height=-1 text=[ <Helv,18>x] face=[] textcolor=000000 backcolor=000000"},
+    {"a<b", "item type=1 height=-1 text=[a<b] face=[] textcolor=000000 backcolor=000000"},
+};
+
+class LogoProbe : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m.mkdir("disk");
+        m.mkdir("c");
+        m.machineFile("[drives]\nA = disk\nC = c\n");
+        m.env["PROBE"] = LOGOPROBE;
+    }
+    ProbeResult Run(const std::vector<std::string>& args)
+    {
+        ProbeResult r = m.run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    }
+    TempMachine m;
+};
+
+TEST_F(LogoProbe, EachLineGivesItsItem)
+{
+    for (const ItemCase& c : kItems)
+    {
+        ProbeResult r = Run({"parse", c.line});
+        EXPECT_EQ(lineOf(r.out, "item"), c.item) << "line: " << c.line;
+    }
+}
+
+TEST_F(LogoProbe, RaisedAnywhereRaisesEveryLine)
+{
+    ProbeResult r = Run({"parse", "Tarix", "Setup", "#raised"});
+    EXPECT_EQ(linesOf(r.out, "item").size(), 3u);
+    EXPECT_EQ(lineOf(r.out, "raised"), "raised 1");
+    r = Run({"parse", "Tarix", "#rais"});
+    EXPECT_EQ(lineOf(r.out, "raised"), "raised 0");
+}
+
+TEST_F(LogoProbe, TokensStopAtDelimitersAndKeepBlanks)
+{
+    ProbeResult r = Run({"tokens", " ab <c,>"});
+    std::vector<std::string> expected = {
+        "token [ ab ] end=0 pos=4", "token [<] end=0 pos=5", "token [c] end=0 pos=6",
+        "token [,] end=0 pos=7",    "token [>] end=0 pos=8", "token [] end=1 pos=8",
+    };
+    EXPECT_EQ(linesOf(r.out, "token"), expected);
+    r = Run({"tokens", "run"});
+    EXPECT_EQ(linesOf(r.out, "token"), std::vector<std::string>{"token [run] end=1 pos=3"});
+}
+
+TEST_F(LogoProbe, OverlongTextAndFaceAreCutNeverOverrun)
+{
+    std::string longText(140, 'x');
+    ProbeResult r = Run({"parse", longText, "<" + std::string(70, 'F') + ",20>x", "<F,20>" + longText});
+    std::vector<std::string> items = linesOf(r.out, "item");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_NE(items[0].find("text=[" + std::string(99, 'x') + "]"), std::string::npos);
+    EXPECT_NE(items[1].find("height=20 text=[x] face=[" + std::string(51, 'F') + "]"), std::string::npos);
+    EXPECT_NE(items[2].find("height=20 text=[" + std::string(99, 'x') + "]"), std::string::npos);
+}
+
+TEST_F(LogoProbe, DoubleByteCharactersAreNeverSplit)
+{
+    // Code page 932: 0x82 0xA0 is one character.
+    m.env["OS2HOST_CODEPAGE"] = "932";
+    std::string face = "\x82\xA0\x82\xA1";
+    ProbeResult r = Run({"parse", "<" + face + ",16>ok"});
+    EXPECT_EQ(lineOf(r.out, "item"),
+              "item type=1 height=16 text=[ok] face=[" + face + "] textcolor=000000 backcolor=000000");
+    // A text cut at 99 bytes keeps only whole characters.
+    std::string text = "a";
+    for (int i = 0; i < 60; i++)
+        text += "\x82\xA0";
+    r = Run({"parse", text});
+    std::string item = lineOf(r.out, "item");
+    size_t open = item.find("text=[") + 6, close = item.find("] face");
+    EXPECT_EQ(close - open, 99u); // "a" and 49 whole characters
+}
+
+TEST_F(LogoProbe, ReadsSetupBeforeInstallWithTextModeLines)
+{
+    m.write("disk/setup.lgo", "First\r\n\r\n#raised\r\n" + std::string(200, 'y') + "\n");
+    m.write("disk/INSTALL.LGO", "Other\n");
+    ProbeResult r = Run({"read", "A:\\"});
+    std::vector<std::string> items = linesOf(r.out, "item");
+    ASSERT_EQ(items.size(), 5u) << r.out;
+    EXPECT_NE(items[0].find("text=[First]"), std::string::npos);
+    EXPECT_NE(items[1].find("text=[ ]"), std::string::npos); // an empty line is a blank text line
+    EXPECT_NE(items[2].find("type=5"), std::string::npos);
+    // 200 characters arrive as a piece of 144 and one of 56, each cut to 99.
+    EXPECT_NE(items[3].find("text=[" + std::string(99, 'y') + "]"), std::string::npos);
+    EXPECT_NE(items[4].find("text=[" + std::string(56, 'y') + "]"), std::string::npos);
+    EXPECT_EQ(lineOf(r.out, "raised"), "raised 1");
+}
+
+TEST_F(LogoProbe, FallsBackToInstallAndReportsNeither)
+{
+    m.write("disk/install.lgo", "Other\n");
+    EXPECT_NE(lineOf(Run({"read", "A:\\"}).out, "item").find("text=[Other]"), std::string::npos);
+    m.write("disk/setup.lgo", "");
+    ProbeResult r = Run({"read", "A:\\"}); // an empty file is an empty list, not a failure
+    EXPECT_TRUE(linesOf(r.out, "item").empty());
+    EXPECT_EQ(lineOf(r.out, "raised"), "raised 0");
+    EXPECT_EQ(lineOf(Run({"read", "C:\\"}).out, "null"), "null");
+}
+
+// ---- Bitmap files --------------------------------------------------------------
+
+std::string Md5Of(const std::string& path)
+{
+    std::string cmd = "md5sum '" + path + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[64] = {0};
+    if (p && fgets(buf, sizeof buf, p))
+        buf[32] = 0;
+    if (p)
+        pclose(p);
+    return buf;
+}
+
+struct BitmapCase
+{
+    const char* file;
+    const char* result; // the probe's bitmap line
+    const char* md5;    // of the pels as R,G,B rows from the top; null: not checked
+};
+
+const BitmapCase kBitmaps[] = {
+    {"gen-win-1.bmp", "bitmap 13x7 bits=1", "532c236c6023085362e9d1c47cbeb5b1"},
+    {"gen-win-4.bmp", "bitmap 13x7 bits=4", "53c7ec1a024d31fe4fa6496552a7a712"},
+    {"gen-win-8.bmp", "bitmap 13x7 bits=8", "77cfe2126380ec7f36911aec390413eb"},
+    {"gen-win-24.bmp", "bitmap 13x7 bits=24", "b0ccb88ad6c172e392e27f9ddb422f7e"},
+    {"gen-os2-1.bmp", "bitmap 13x7 bits=1", "532c236c6023085362e9d1c47cbeb5b1"},
+    {"gen-os2-4.bmp", "bitmap 13x7 bits=4", "53c7ec1a024d31fe4fa6496552a7a712"},
+    {"gen-os2-8.bmp", "bitmap 13x7 bits=8", "77cfe2126380ec7f36911aec390413eb"},
+    {"gen-os2-24.bmp", "bitmap 13x7 bits=24", "b0ccb88ad6c172e392e27f9ddb422f7e"},
+    {"gen-dib40-8.dib", "bitmap 13x7 bits=8", "77cfe2126380ec7f36911aec390413eb"},
+    {"gen-dib12-4.dib", "bitmap 13x7 bits=4", "53c7ec1a024d31fe4fa6496552a7a712"},
+    {"gen-dib12-24.dib", "bitmap 13x7 bits=24", "b0ccb88ad6c172e392e27f9ddb422f7e"},
+    {"gen-os2v2-1.bmp", "bitmap 13x7 bits=1", "532c236c6023085362e9d1c47cbeb5b1"},
+    {"gen-os2v2-24.bmp", "bitmap 13x7 bits=24", "b0ccb88ad6c172e392e27f9ddb422f7e"},
+    {"gen-os2v2h16-24.bmp", "bitmap 13x7 bits=24", "b0ccb88ad6c172e392e27f9ddb422f7e"},
+    {"gen-os2v2h24-8.bmp", "bitmap 13x7 bits=8", "77cfe2126380ec7f36911aec390413eb"},
+    {"gen-ba1-multi.bmp", "bitmap 13x7 bits=1", "532c236c6023085362e9d1c47cbeb5b1"},
+    {"gen-ba2-multi.bmp", "bitmap 13x7 bits=24", "b0ccb88ad6c172e392e27f9ddb422f7e"},
+    {"gen-ba-mixed.bmp", "bitmap 13x7 bits=8", "77cfe2126380ec7f36911aec390413eb"},
+    {"bs-x-ba-bm.bmp", "bitmap 127x64 bits=8", "2728f60f231380906e53a4786fb3c601"},
+    {"hos-ba-loop.bmp", "bitmap 13x7 bits=1", "532c236c6023085362e9d1c47cbeb5b1"},
+    // Malformed files are refused...
+    {"hos-empty.bmp", "bitmap none", nullptr},
+    {"hos-bm-only.bmp", "bitmap none", nullptr},
+    {"hos-ba-nested.bmp", "bitmap none", nullptr},
+    {"hos-ba-badsig.bmp", "bitmap none", nullptr},
+    {"hos-huge-os2.bmp", "bitmap none", nullptr},
+    {"hos-huge-os2v2.bmp", "bitmap none", nullptr},
+    {"hos-stride-overflow.bmp", "bitmap none", nullptr},
+    {"hos-intmin-height.bmp", "bitmap none", nullptr},
+    {"hos-hdrsize-huge.bmp", "bitmap none", nullptr},
+    {"hos-hdrsize-8.bmp", "bitmap none", nullptr},
+    {"bs-b-reallybig.bmp", "bitmap none", nullptr},
+    {"bs-b-badrle.bmp", "bitmap none", nullptr},
+    // ...while a file cut short in its pixels loads, the missing rows zero.
+    {"hos-trunc-bits.bmp", "bitmap 13x7 bits=24", nullptr},
+};
+
+TEST_F(LogoProbe, LoadsEveryLayoutWithItsPels)
+{
+    m.mkdir("disk/bmp");
+    for (const BitmapCase& c : kBitmaps)
+    {
+        std::ifstream in(std::string(BMP_DATA) + "/" + c.file, std::ios::binary);
+        ASSERT_TRUE(in) << c.file;
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        m.write(std::string("disk/bmp/") + c.file, bytes.str());
+        m.write("disk/pels.rgb", "");
+        ProbeResult r = Run({"bitmap", std::string("A:\\BMP\\") + c.file, "A:\\pels.rgb"});
+        EXPECT_EQ(lineOf(r.out, "bitmap"), c.result) << c.file << "\n" << r.out << r.err;
+        if (c.md5)
+        {
+            EXPECT_EQ(Md5Of(m.path("disk/pels.rgb")), c.md5) << c.file;
+        }
+    }
+}
+
+TEST_F(LogoProbe, TruncatedPixelsStayZero)
+{
+    std::ifstream in(std::string(BMP_DATA) + "/gen-win-24.bmp", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string file = bytes.str();
+    // 13 x 7 at 24 bits: rows of 40 bytes from offset 54; keep two rows and a bit.
+    m.write("disk/cut.bmp", file.substr(0, 54 + 85));
+    ProbeResult r = Run({"convert", "A:\\cut.bmp"});
+    EXPECT_EQ(lineOf(r.out, "image"), "image 13x7 bits=24 planes=1 cbImage=280 info=64 copied=85");
+
+    // An OS/2 2.0 file takes its pixels at the file header's offset: one
+    // beyond the end of the file copies nothing.
+    std::ifstream in2(std::string(BMP_DATA) + "/gen-os2v2-24.bmp", std::ios::binary);
+    std::stringstream bytes2;
+    bytes2 << in2.rdbuf();
+    std::string v2 = bytes2.str();
+    v2[10] = '\x00', v2[11] = '\xFF', v2[12] = '\xFF', v2[13] = '\xFF';
+    m.write("disk/far.bmp", v2);
+    r = Run({"convert", "A:\\far.bmp"});
+    EXPECT_EQ(lineOf(r.out, "image"), "image 13x7 bits=24 planes=1 cbImage=280 info=64 copied=0");
+}
+
+TEST_F(LogoProbe, ConversionSizes)
+{
+    struct
+    {
+        const char* file;
+        const char* image;
+    } cases[] = {
+        {"gen-win-8.bmp", "image 13x7 bits=8 planes=1 cbImage=112 info=1088 copied=112"},
+        {"gen-os2-1.bmp", "image 13x7 bits=1 planes=1 cbImage=28 info=72 copied=28"},
+        {"gen-os2v2-24.bmp", "image 13x7 bits=24 planes=1 cbImage=280 info=64 copied=280"},
+        // A Windows 3 file's pixels follow its palette; its pixel offset is not read.
+        {"hos-offbits-eof.bmp", "image 13x7 bits=8 planes=1 cbImage=112 info=1088 copied=112"},
+        {"hos-trunc-fh.bmp", "image none"},
+    };
+    for (auto& c : cases)
+    {
+        std::ifstream in(std::string(BMP_DATA) + "/" + c.file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        m.write("disk/f.bmp", bytes.str());
+        ProbeResult r = Run({"convert", "A:\\f.bmp"});
+        EXPECT_EQ(lineOf(r.out, "image"), c.image) << c.file << "\n" << r.out;
+    }
+}
+
+} // namespace
