@@ -5,12 +5,17 @@
 #pragma once
 
 #include "os2def.h"
-#if __has_include("resources.h") && !defined(RC_INVOKED)
-#include "resources.h"
+#if __has_include("os2res.h")
+#include "os2res.h"
 #endif
 
 // ---- Result codes of this family (beyond os2def.h) ---------------------------
+#define ERROR_NOT_SAME_DEVICE 17
+#define ERROR_BAD_LENGTH 24
+#define ERROR_OPEN_FAILED 110
 #define ERROR_INVALID_LEVEL 124
+#define ERROR_SEEK_ON_DEVICE 132
+#define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_INVALID_ADDRESS 487
 #define ERROR_SMG_INVALID_PROGRAM_TYPE 421
 #define ERROR_SMG_INVALID_SESSION_ID 369
@@ -77,6 +82,7 @@
 // ---- Information levels -----------------------------------------------------------------
 #define FIL_STANDARD 1
 #define FIL_QUERYEASIZE 2
+#define FIL_QUERYFULLNAME 5
 #define FSIL_ALLOC 1
 #define FSIL_VOLSER 2
 

@@ -1,0 +1,82 @@
+// Shared by the doscalls sources: the machine rules every call applies
+// (faults, hard errors, drive budgets) and the open-file record that both
+// DosOpen handles and C runtime streams use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+#include "os2dos.h"
+
+namespace dos
+{
+
+// The drive a path names (0 = A:), the current drive when it names none.
+int driveOfPath(std::string_view os2path);
+// "C:" for drive 2.
+std::string driveName(int drive);
+
+// Reports a failing result of a call that touched `drive`: a drive that is
+// not ready journals the pop-up a real system would show, unless the
+// process has switched hard-error pop-ups off. Returns rc.
+APIRET driveFailure(int drive, APIRET rc);
+bool hardErrorsEnabled();
+void setHardErrors(bool on);
+
+// The start of every call on a path: a null path is a bad parameter, a
+// `[faults]` entry for `call` on the path fails the call with its value,
+// and a path that cannot be resolved fails with the resolution's result
+// (journaling the hard error of a drive that is not ready).
+APIRET resolveForCall(std::string_view call, const char* os2path, os2host::ResolvedPath* out);
+
+// A `[faults]` entry for `call` (on `target`): true with *rc set to its value.
+bool faulted(std::string_view call, std::string_view target, APIRET* rc);
+
+// True when the last component of a path holds a character that OS/2 file
+// names cannot hold.
+bool badFileName(std::string_view os2path);
+
+// One open file of the machine.
+struct OpenFile
+{
+    int fd = -1;
+    int drive = -1;
+    bool canRead = false;
+    bool canWrite = false;
+    std::string os2; // full OS/2 path
+};
+
+// Opens or creates a file the way DosOpen does (flags and mode as DosOpen
+// takes them), with share modes enforced across the machine. `call` names
+// the call for faults. *action receives FILE_EXISTED/CREATED/TRUNCATED.
+APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG attr, ULONG openFlags,
+                ULONG openMode, OpenFile* out, ULONG* action);
+void closeFile(OpenFile* f);
+// Writes at `pos`, charging the drive for the growth of the file first; a
+// write that does not fit writes nothing and fails with ERROR_DISK_FULL.
+APIRET writeAt(OpenFile& f, uint64_t pos, const void* data, size_t size, size_t* written);
+// The host file's current size.
+uint64_t fileSize(const OpenFile& f);
+// Sets the file's size, charging growth or refunding what is cut off.
+APIRET setFileSize(OpenFile& f, uint64_t size);
+
+// An OS/2 result as an errno value, for the C runtime.
+int errnoOf(APIRET rc);
+// A host errno as an OS/2 result.
+APIRET rcOfErrno(int err);
+
+// Copies a text with its NUL into a caller's buffer of `cb` bytes.
+bool copyOut(std::string_view text, char* buf, ULONG cb);
+
+} // namespace dos
+
+struct stat;
+namespace dos
+{
+// Fills FILESTATUS3 fields from a host file's status (OS/2 attributes:
+// FILE_DIRECTORY for folders, FILE_ARCHIVED for files, FILE_READONLY for
+// files that cannot be written).
+void fillStatus(const struct stat& st, bool readonlyDrive, FILESTATUS3* out);
+} // namespace dos

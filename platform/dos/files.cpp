@@ -1,0 +1,536 @@
+// Files: DosOpen and the calls on its handles, DosDelete, DosMove, DosCopy.
+// Share modes hold across every process of the machine: each open file
+// takes shared locks (open-file-description locks, released by the system
+// when the file closes or the process ends) on marker bytes far beyond any
+// real data, one each for "reads", "writes", "denies readers" and "denies
+// writers"; an open that conflicts finds the opposite marker taken.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "dos_internal.h"
+
+namespace dos
+{
+namespace
+{
+enum ShareMark { MARK_READS = 0, MARK_WRITES = 1, MARK_DENY_READ = 2, MARK_DENY_WRITE = 3 };
+constexpr off_t kMarkBase = LLONG_MAX - 16;
+
+bool markTakenByOthers(int fd, int mark)
+{
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kMarkBase + mark;
+    fl.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return false; // file systems without locks cannot enforce sharing
+    return fl.l_type != F_UNLCK;
+}
+
+void holdMark(int fd, int mark)
+{
+    struct flock fl{};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kMarkBase + mark;
+    fl.l_len = 1;
+    (void)fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+// Checks the share rules for a new open and takes its markers.
+bool claimShare(int fd, bool reads, bool writes, bool denyRead, bool denyWrite)
+{
+    if ((reads && markTakenByOthers(fd, MARK_DENY_READ)) || (writes && markTakenByOthers(fd, MARK_DENY_WRITE)) ||
+        (denyRead && markTakenByOthers(fd, MARK_READS)) || (denyWrite && markTakenByOthers(fd, MARK_WRITES)))
+        return false;
+    if (reads)
+        holdMark(fd, MARK_READS);
+    if (writes)
+        holdMark(fd, MARK_WRITES);
+    if (denyRead)
+        holdMark(fd, MARK_DENY_READ);
+    if (denyWrite)
+        holdMark(fd, MARK_DENY_WRITE);
+    return true;
+}
+
+bool openElsewhere(int fd)
+{
+    for (int m = MARK_READS; m <= MARK_DENY_WRITE; ++m)
+        if (markTakenByOthers(fd, m))
+            return true;
+    return false;
+}
+
+// ---- The process's file handles ----------------------------------------------
+std::mutex handlesLock;
+std::map<HFILE, OpenFile> handles;
+
+OpenFile* standardHandle(HFILE h)
+{
+    static OpenFile std[3] = {{0, -1, true, false, "\\DEV\\STDIN"},
+                              {1, -1, false, true, "\\DEV\\STDOUT"},
+                              {2, -1, false, true, "\\DEV\\STDERR"}};
+    return h < 3 ? &std[h] : nullptr;
+}
+
+// The open file behind a handle; the caller holds handlesLock.
+OpenFile* fileOf(HFILE h)
+{
+    auto it = handles.find(h);
+    if (it != handles.end())
+        return &it->second;
+    return standardHandle(h);
+}
+
+HFILE newHandle()
+{
+    HFILE h = 3;
+    while (handles.count(h))
+        ++h;
+    return h;
+}
+
+bool readonlyDrive(int drive)
+{
+    return drive >= 0 && drive < 26 && os2host::machine().drives[drive].readonly;
+}
+} // namespace
+
+uint64_t fileSize(const OpenFile& f)
+{
+    struct stat st;
+    if (fstat(f.fd, &st) != 0)
+        return 0;
+    return (uint64_t)st.st_size;
+}
+
+APIRET setFileSize(OpenFile& f, uint64_t size)
+{
+    if (!f.canWrite)
+        return ERROR_ACCESS_DENIED;
+    uint64_t cur = fileSize(f);
+    if (size > cur && !os2host::chargeDrive(f.drive, (int64_t)(size - cur)))
+        return ERROR_DISK_FULL;
+    if (ftruncate(f.fd, (off_t)size) != 0) {
+        if (size > cur)
+            os2host::chargeDrive(f.drive, -(int64_t)(size - cur));
+        return rcOfErrno(errno);
+    }
+    if (size < cur)
+        os2host::chargeDrive(f.drive, -(int64_t)(cur - size));
+    return NO_ERROR;
+}
+
+APIRET writeAt(OpenFile& f, uint64_t pos, const void* data, size_t size, size_t* written)
+{
+    *written = 0;
+    if (!f.canWrite)
+        return ERROR_ACCESS_DENIED;
+    if (size == 0)
+        return NO_ERROR;
+    bool seekable = f.drive >= 0;
+    uint64_t cur = seekable ? fileSize(f) : 0;
+    uint64_t growth = seekable && pos + size > cur ? pos + size - cur : 0;
+    if (growth && !os2host::chargeDrive(f.drive, (int64_t)growth))
+        return ERROR_DISK_FULL;
+    const char* p = (const char*)data;
+    APIRET rc = NO_ERROR;
+    while (*written < size) {
+        ssize_t n = seekable ? pwrite(f.fd, p + *written, size - *written, (off_t)(pos + *written))
+                             : write(f.fd, p + *written, size - *written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            rc = n < 0 && (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+            break;
+        }
+        *written += (size_t)n;
+    }
+    if (growth) {
+        // Give back what the file did not grow by after all.
+        uint64_t now = fileSize(f);
+        uint64_t grown = now > cur ? now - cur : 0;
+        if (grown < growth)
+            os2host::chargeDrive(f.drive, -(int64_t)(growth - grown));
+    }
+    return rc;
+}
+
+APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG attr, ULONG openFlags, ULONG openMode,
+                OpenFile* out, ULONG* action)
+{
+    if (!os2path || !out)
+        return ERROR_INVALID_PARAMETER;
+    os2host::ResolvedPath r;
+    APIRET rc = resolveForCall(call, os2path, &r);
+    if (rc != NO_ERROR)
+        return rc;
+
+    ULONG access = openMode & 0x7;
+    ULONG share = openMode & 0x70;
+    ULONG ifExists = openFlags & 0x0F;
+    ULONG ifNew = openFlags & 0xF0;
+    if (access > OPEN_ACCESS_READWRITE || share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE ||
+        (openMode & OPEN_FLAGS_DASD) || ifExists > OPEN_ACTION_REPLACE_IF_EXISTS ||
+        (ifNew != OPEN_ACTION_FAIL_IF_NEW && ifNew != OPEN_ACTION_CREATE_IF_NEW) || (openFlags & ~0xFFu))
+        return ERROR_INVALID_PARAMETER;
+    if (badFileName(r.os2))
+        return ERROR_INVALID_NAME;
+
+    bool reads = access != OPEN_ACCESS_WRITEONLY;
+    bool writes = access != OPEN_ACCESS_READONLY;
+    bool denyRead = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYREAD;
+    bool denyWrite = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYWRITE;
+    bool created = false;
+    bool replace = false;
+    if (r.exists) {
+        if (r.isDir)
+            return ERROR_ACCESS_DENIED;
+        if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
+            return ERROR_OPEN_FAILED;
+        replace = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS;
+    } else {
+        if (!r.parentExists)
+            return ERROR_PATH_NOT_FOUND;
+        if (ifNew == OPEN_ACTION_FAIL_IF_NEW)
+            return ERROR_OPEN_FAILED;
+        created = true;
+    }
+    bool modifies = writes || replace || created;
+    if (modifies && readonlyDrive(r.drive))
+        return ERROR_ACCESS_DENIED;
+
+    int fd;
+    if (created)
+        fd = open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    else
+        fd = open(r.host.c_str(), (modifies ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return rcOfErrno(errno);
+
+    OpenFile f;
+    f.fd = fd;
+    f.drive = r.drive;
+    f.canRead = reads;
+    f.canWrite = writes || replace || created; // growing to `size` needs it
+    f.os2 = r.os2;
+    auto undo = [&](APIRET failure) {
+        close(fd);
+        if (created)
+            unlink(r.host.c_str());
+        return failure;
+    };
+    if (!claimShare(fd, reads, writes, denyRead, denyWrite))
+        return undo(ERROR_SHARING_VIOLATION);
+    ULONG taken = FILE_EXISTED;
+    if (replace) {
+        if ((rc = setFileSize(f, 0)) != NO_ERROR)
+            return undo(rc);
+        taken = FILE_TRUNCATED;
+    }
+    if (created)
+        taken = FILE_CREATED;
+    if ((created || replace) && size > 0 && (rc = setFileSize(f, size)) != NO_ERROR)
+        return undo(rc);
+    if (created && (attr & FILE_READONLY))
+        (void)fchmod(fd, 0444);
+    f.canWrite = writes;
+    *out = f;
+    if (action)
+        *action = taken;
+    return NO_ERROR;
+}
+
+void closeFile(OpenFile* f)
+{
+    if (f->fd > 2)
+        close(f->fd);
+    f->fd = -1;
+}
+
+} // namespace dos
+
+using namespace dos;
+
+OS2API APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                      ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2)
+{
+    if (!phf)
+        return ERROR_INVALID_PARAMETER;
+    OpenFile f;
+    ULONG action = 0;
+    APIRET rc = openFile("DosOpen", pszFileName, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, &f, &action);
+    if (rc != NO_ERROR)
+        return rc;
+    std::lock_guard<std::mutex> g(handlesLock);
+    HFILE h = newHandle();
+    handles[h] = f;
+    *phf = h;
+    if (pulAction)
+        *pulAction = action;
+    return NO_ERROR;
+}
+
+OS2API APIRET DosClose(HFILE hFile)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    auto it = handles.find(hFile);
+    APIRET rc;
+    if (faulted("DosClose", it == handles.end() ? "" : it->second.os2, &rc))
+        return rc;
+    if (it == handles.end())
+        return ERROR_INVALID_HANDLE;
+    closeFile(&it->second);
+    handles.erase(it);
+    return NO_ERROR;
+}
+
+OS2API APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
+{
+    if (!pcbActual || (!pBuffer && cbRead))
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(handlesLock);
+    OpenFile* f = fileOf(hFile);
+    APIRET faultRc;
+    if (faulted("DosRead", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
+        return faultRc;
+    if (!f)
+        return ERROR_INVALID_HANDLE;
+    if (!f->canRead) {
+        *pcbActual = 0;
+        return ERROR_ACCESS_DENIED;
+    }
+    ULONG got = 0;
+    while (got < cbRead) {
+        ssize_t n = read(f->fd, (char*)pBuffer + got, cbRead - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *pcbActual = got;
+            return ERROR_READ_FAULT;
+        }
+        if (n == 0)
+            break;
+        got += (ULONG)n;
+        if (f->drive < 0)
+            break; // a device delivers what it has
+    }
+    *pcbActual = got;
+    return NO_ERROR;
+}
+
+OS2API APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual)
+{
+    if (!pcbActual || (!pBuffer && cbWrite))
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(handlesLock);
+    OpenFile* f = fileOf(hFile);
+    APIRET faultRc;
+    if (faulted("DosWrite", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
+        return faultRc;
+    if (!f)
+        return ERROR_INVALID_HANDLE;
+    uint64_t pos = 0;
+    if (f->drive >= 0) {
+        off_t p = lseek(f->fd, 0, SEEK_CUR);
+        pos = p < 0 ? 0 : (uint64_t)p;
+    }
+    size_t written = 0;
+    APIRET rc = writeAt(*f, pos, pBuffer, cbWrite, &written);
+    if (f->drive >= 0)
+        lseek(f->fd, (off_t)(pos + written), SEEK_SET);
+    *pcbActual = (ULONG)written;
+    return rc;
+}
+
+OS2API APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    OpenFile* f = fileOf(hFile);
+    APIRET faultRc;
+    if (faulted("DosSetFilePtr", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
+        return faultRc;
+    if (!f)
+        return ERROR_INVALID_HANDLE;
+    if (method > FILE_END)
+        return ERROR_INVALID_FUNCTION;
+    if (f->drive < 0)
+        return ERROR_SEEK_ON_DEVICE;
+    int64_t base = 0;
+    if (method == FILE_CURRENT)
+        base = lseek(f->fd, 0, SEEK_CUR);
+    else if (method == FILE_END)
+        base = (int64_t)fileSize(*f);
+    int64_t target = base + ib;
+    if (target < 0)
+        return ERROR_NEGATIVE_SEEK;
+    if (target > 0xFFFFFFFFll)
+        return ERROR_SEEK;
+    if (lseek(f->fd, (off_t)target, SEEK_SET) < 0)
+        return ERROR_SEEK;
+    if (ibActual)
+        *ibActual = (ULONG)target;
+    return NO_ERROR;
+}
+
+OS2API APIRET DosSetFileSize(HFILE hFile, ULONG cbSize)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    OpenFile* f = fileOf(hFile);
+    APIRET faultRc;
+    if (faulted("DosSetFileSize", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
+        return faultRc;
+    if (!f)
+        return ERROR_INVALID_HANDLE;
+    if (f->drive < 0)
+        return ERROR_INVALID_HANDLE;
+    return setFileSize(*f, cbSize);
+}
+
+OS2API APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    OpenFile* f = fileOf(hf);
+    APIRET faultRc;
+    if (faulted("DosQueryFileInfo", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
+        return faultRc;
+    if (!f)
+        return ERROR_INVALID_HANDLE;
+    if (ulInfoLevel != FIL_STANDARD)
+        return ERROR_INVALID_LEVEL;
+    if (!pInfo || cbInfoBuf < sizeof(FILESTATUS3))
+        return ERROR_BUFFER_OVERFLOW;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0)
+        return ERROR_INVALID_HANDLE;
+    FILESTATUS3 fs;
+    fillStatus(st, readonlyDrive(f->drive), &fs);
+    std::memcpy(pInfo, &fs, sizeof fs);
+    return NO_ERROR;
+}
+
+OS2API APIRET DosDelete(PCSZ pszFile)
+{
+    os2host::ResolvedPath r;
+    APIRET rc = resolveForCall("DosDelete", pszFile, &r);
+    if (rc != NO_ERROR)
+        return rc;
+    if (!r.exists)
+        return ERROR_FILE_NOT_FOUND;
+    if (r.isDir || readonlyDrive(r.drive))
+        return ERROR_ACCESS_DENIED;
+    int fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return rcOfErrno(errno);
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    // An open file stays, as on OS/2; so does a read-only one.
+    bool busy = openElsewhere(fd);
+    close(fd);
+    if (!ok)
+        return ERROR_ACCESS_DENIED;
+    if (busy)
+        return ERROR_SHARING_VIOLATION;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return ERROR_ACCESS_DENIED;
+    if (unlink(r.host.c_str()) != 0)
+        return rcOfErrno(errno);
+    if (st.st_nlink <= 1)
+        os2host::chargeDrive(r.drive, -(int64_t)st.st_size);
+    return NO_ERROR;
+}
+
+OS2API APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
+{
+    if (!pszOld || !pszNew)
+        return ERROR_INVALID_PARAMETER;
+    os2host::ResolvedPath from, to;
+    APIRET rc = resolveForCall("DosMove", pszOld, &from);
+    if (rc != NO_ERROR || (rc = resolveForCall("DosMove", pszNew, &to)) != NO_ERROR)
+        return rc;
+    if (!from.exists)
+        return ERROR_FILE_NOT_FOUND;
+    if (from.drive != to.drive)
+        return ERROR_NOT_SAME_DEVICE;
+    if (!to.parentExists)
+        return ERROR_PATH_NOT_FOUND;
+    if (badFileName(to.os2))
+        return ERROR_INVALID_NAME;
+    // A new name that differs only in case renames the file itself.
+    bool sameFile = to.exists && to.host == from.host;
+    if ((to.exists && !sameFile) || readonlyDrive(from.drive))
+        return ERROR_ACCESS_DENIED;
+    std::string target = to.host;
+    if (sameFile) {
+        size_t cut = to.host.find_last_of('/');
+        size_t name = to.os2.find_last_of('\\');
+        target = to.host.substr(0, cut + 1) + to.os2.substr(name + 1);
+    }
+    if (rename(from.host.c_str(), target.c_str()) != 0)
+        return rcOfErrno(errno);
+    return NO_ERROR;
+}
+
+OS2API APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
+{
+    if (!pszSrc || !pszDst)
+        return ERROR_INVALID_PARAMETER;
+    long value = 0;
+    if (os2host::fault("DosCopy", pszSrc, &value))
+        return (APIRET)value;
+    OpenFile src, dst;
+    APIRET rc = openFile("DosOpen", pszSrc, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                         OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, &src, nullptr);
+    if (rc == ERROR_OPEN_FAILED)
+        rc = ERROR_FILE_NOT_FOUND;
+    if (rc != NO_ERROR)
+        return rc;
+    ULONG ifExists = (ulOption & DCPY_APPEND)     ? OPEN_ACTION_OPEN_IF_EXISTS
+                     : (ulOption & DCPY_EXISTING) ? OPEN_ACTION_REPLACE_IF_EXISTS
+                                                  : OPEN_ACTION_FAIL_IF_EXISTS;
+    ULONG action = 0;
+    rc = openFile("DosOpen", pszDst, 0, FILE_NORMAL, ifExists | OPEN_ACTION_CREATE_IF_NEW,
+                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, &dst, &action);
+    if (rc == ERROR_OPEN_FAILED)
+        rc = ERROR_ACCESS_DENIED;
+    if (rc != NO_ERROR) {
+        closeFile(&src);
+        return rc;
+    }
+    uint64_t start = fileSize(dst);
+    uint64_t pos = start;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = read(src.fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            rc = ERROR_READ_FAULT;
+            break;
+        }
+        if (n == 0)
+            break;
+        size_t written = 0;
+        if ((rc = writeAt(dst, pos, buf.data(), (size_t)n, &written)) != NO_ERROR)
+            break;
+        pos += written;
+    }
+    closeFile(&src);
+    // A copy that fails leaves no partial file: an appended one is cut back.
+    if (rc != NO_ERROR && action == FILE_EXISTED)
+        setFileSize(dst, start);
+    std::string dstPath = dst.os2;
+    closeFile(&dst);
+    if (rc != NO_ERROR && action != FILE_EXISTED)
+        DosDelete(dstPath.c_str());
+    return rc;
+}
