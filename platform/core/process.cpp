@@ -29,6 +29,7 @@ struct ProcessState
     std::string hostProgram;
     std::vector<std::string> argv;
     std::string registryFile;
+    int pid = 0; // the process that started; a forked child is not it
 };
 
 ProcessState& proc()
@@ -94,6 +95,10 @@ void registerModule()
 void atExit(int status, void*)
 {
     ProcessState& p = proc();
+    // A child forked to start another program and ending before exec is not
+    // this program ending: it neither journals nor touches the registry.
+    if (::getpid() != p.pid)
+        return;
     if (!p.registryFile.empty())
         ::unlink(p.registryFile.c_str());
     journal("exit", JsonFields().add("code", (int64_t)status));
@@ -157,6 +162,7 @@ void startProcess(int argc, char** argv)
         size_t slash = lib.find_last_of('/');
         p.libDir = slash == std::string::npos ? std::string() : lib.substr(0, slash);
     }
+    p.pid = ::getpid();
     p.started = true;
 }
 
@@ -165,7 +171,7 @@ bool startJournaled() { return proc().startJournaled; }
 void journalStartOnce()
 {
     ProcessState& p = proc();
-    if (!p.started || p.startJournaled.exchange(true))
+    if (!p.started || ::getpid() != p.pid || p.startJournaled.exchange(true))
         return;
     journal("start", JsonFields().addStrings("argv", p.argv).add("cmdline", p.cmdline));
 }

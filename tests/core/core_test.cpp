@@ -634,6 +634,22 @@ TEST_F(Core, RegistrySeesARunningProgramAndForgetsAnEndedOne)
     EXPECT_EQ(lineOf(gone.out, "find"), "find 0   0");
 }
 
+TEST_F(Core, AForkedChildThatEndsIsNotTheProgramEnding)
+{
+    std::array<int, 2> fds;
+    int pid = m.start({"declare", "QM20SET", "forkexit", "touch", m.path("ready"), "wait", m.path("go")}, fds.data());
+    while (!m.exists("ready"))
+        ::usleep(2000);
+    EXPECT_EQ(lineOf(m.run({"find", "QM20SET"}).out, "find").substr(0, 14), "find 1 QM20SET");
+    m.write("go", "");
+    ProbeResult r = TempMachine::finish(pid, fds.data());
+    EXPECT_EQ(lineOf(r.out, "forkexit"), "forkexit 7");
+    auto exits = events("exit");
+    ASSERT_EQ(exits.size(), 2u); // the probe and the finder, no child
+    for (auto& e : exits)
+        EXPECT_EQ(e["code"], 0);
+}
+
 TEST_F(Core, RegistryForgetsAKilledProgramEvenBeforeItIsReaped)
 {
     std::array<int, 2> fds;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "host.h"
@@ -173,6 +174,15 @@ int main(int argc, char** argv)
             FILE* f = std::fopen(arg(), "w");
             if (f)
                 std::fclose(f);
+        }
+        else if (cmd == "forkexit") // a child that ends before it could exec
+        {
+            pid_t pid = fork();
+            if (pid == 0)
+                std::exit(7);
+            int st = 0;
+            waitpid(pid, &st, 0);
+            std::printf("forkexit %d\n", WEXITSTATUS(st));
         }
         else if (cmd == "exit")
             exitCode = std::atoi(arg());
