@@ -47,7 +47,7 @@ function(qm_add_resources target script)
   target_sources(${target} PRIVATE ${asm})
   # The assembler file stays the same when the blob changes: its object
   # must still be rebuilt.
-  set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${res})
+  set_source_files_properties(${asm} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS ${res})
   get_target_property(linked ${target} QM_RESOURCES_LINKED)
   if(NOT linked)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/rc/link_resources.cpp)

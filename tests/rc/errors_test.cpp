@@ -95,6 +95,7 @@ const BadScript kBadScripts[] = {
     {"#include \"os2.h\"\nDLGTEMPLATE 1 BEGIN DIALOG \"t\", 1, 40000, 0, 10, 10 END\n", 3, "x out of range: 40000"},
     {"#include \"os2.h\"\nDLGTEMPLATE 1 BEGIN\nDIALOG \"a\", 1, 0, 0, 1, 1\nDIALOG \"b\", 2, 0, 0, 1, 1\nEND\n", 5,
      "a DLGTEMPLATE holds one DIALOG"},
+    {"#include \"os2.h\"\nDLGTEMPLATE 1\nDIALOG \"t\", 1, 0, 0, 10, 10\n", 4, "expected BEGIN but found 'DIALOG'"},
     {"#include \"os2.h\"\nDLGTEMPLATE 1 BEGIN LTEXT \"a\", 1, 0, 0, 1, 1 END\n", 3,
      "expected DIALOG or FRAME but found 'LTEXT'"},
     {"#include \"os2.h\"\nDLGTEMPLATE 1 BEGIN DIALOG \"a\", 1, 0, 0, 1, 1 BEGIN LTEXT \"b\", 2, 0, 0, 1, 1\n", 4,

@@ -466,7 +466,7 @@ class Parser
         t.id = resourceId("dialog id");
         t.codePage = codePage_;
         loadOptions();
-        if (!isBegin(lex_.peek()))
+        if (lex_.peek().kind == Tok::Number || isPunct(lex_.peek(), "("))
             t.codePage = (uint32_t)ranged("code page", 0, 65535);
         expectBegin();
         Token d = lex_.next();
