@@ -4,9 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <filesystem>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace implode_test
 {
@@ -60,6 +67,50 @@ std::string DataPath(const std::string& name)
     return std::string(QM_IMPLODE_TEST_DATA) + "/" + name;
 }
 
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdinPath)
+{
+    TempDir io;
+    std::string outPath = io.Path("stdout"), errPath = io.Path("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    RunResult r;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        r.exitCode = WEXITSTATUS(status);
+    r.out = ReadFile(outPath);
+    Bytes err = ReadFile(errPath);
+    r.err.assign(err.begin(), err.end());
+    return r;
+}
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/implode-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
 namespace
 {
 
@@ -88,7 +139,8 @@ uint32_t FeedRead(uint8_t* buffer, uint32_t* size, void* user)
     if (*size != IMPLODE_IN_SIZE)
         feed->run->sizeAlwaysFull = false;
     size_t n = std::min<size_t>({*size, feed->piece, feed->input->size() - feed->pos});
-    std::memcpy(buffer, feed->input->data() + feed->pos, n);
+    if (n > 0)
+        std::memcpy(buffer, feed->input->data() + feed->pos, n);
     feed->pos += n;
     return static_cast<uint32_t>(n);
 }
@@ -198,16 +250,30 @@ class BitReader
     size_t pos_;
 };
 
+// Symbol by (1 << width) | canonical code, for widths up to 13.
+std::vector<int> CodeIndex(const std::vector<int>& widths)
+{
+    std::vector<int> index(1 << 14, -1);
+    std::vector<uint32_t> codes = Canonical(widths);
+    for (size_t s = 0; s < widths.size(); s++)
+        index[(1u << widths[s]) | codes[s]] = static_cast<int>(s);
+    return index;
+}
+
 int ReadCanonical(BitReader& in, const std::vector<int>& widths)
 {
-    std::vector<uint32_t> codes = Canonical(widths);
+    static const std::vector<int> literal = CodeIndex(LiteralWidths());
+    static const std::vector<int> length = CodeIndex(LengthWidths());
+    static const std::vector<int> distance = CodeIndex(DistanceWidths());
+    const std::vector<int>& index =
+        &widths == &LiteralWidths() ? literal : &widths == &LengthWidths() ? length : distance;
     uint32_t code = 0;
-    for (int w = 1; w <= 16; w++)
+    for (int w = 1; w <= 13; w++)
     {
         code = (code << 1) | (in.Get(1) ^ 1);
-        for (size_t s = 0; s < widths.size(); s++)
-            if (widths[s] == w && codes[s] == code)
-                return static_cast<int>(s);
+        int symbol = index[(1u << w) | code];
+        if (symbol >= 0)
+            return symbol;
     }
     throw std::logic_error("incomplete code table");
 }
@@ -249,6 +315,8 @@ ModelResult ModelDecode(const Bytes& stream)
         int distance = ((p << low) | static_cast<int>(in.Get(low))) + 1;
         if (!in.Complete())
             break;
+        if (static_cast<size_t>(distance) > m.out.size())
+            m.beforeStart = true;
         for (int i = 0; i < length; i++)
         {
             long from = static_cast<long>(m.out.size()) - distance;

@@ -36,6 +36,30 @@ struct DecodeRun
 // With state null, a fresh zero-filled record is used.
 DecodeRun Decode(const Bytes& input, uint32_t piece = 2048, ImplodeState* state = nullptr);
 
+// Runs a program (argv[0] is its path) with standard input from stdinPath,
+// and collects its exit status, standard output and standard error.
+struct RunResult
+{
+    int exitCode = -1; // -1: it did not exit normally
+    Bytes out;
+    std::string err;
+};
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdinPath = "/dev/null");
+
+// A fresh folder for one test, removed with everything in it at the end.
+class TempDir
+{
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
 // A plain model of the format, decoding bit by bit with canonical codes, as
 // an oracle for the table decoder.  An item counts only when 8 more bits
 // follow it, as the decoder's look-ahead demands; a copy that reaches before
@@ -45,6 +69,7 @@ struct ModelResult
     int result = -1;
     Bytes out;
     bool sawEnd = false; // the stream holds a whole end code
+    bool beforeStart = false; // some copy reached before the first byte
 };
 ModelResult ModelDecode(const Bytes& stream);
 

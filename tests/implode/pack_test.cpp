@@ -1,0 +1,321 @@
+// The compressor: round trips in every setting, the size of its streams
+// against the reference encoder's and against an exhaustive search, and its
+// argument checks.
+#include "implode.h"
+#include "implode_test_util.h"
+#include "implodepack.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace implode_test;
+
+namespace
+{
+
+Bytes Pack(const Bytes& input, int mode, int dictSize)
+{
+    Bytes out(ImplodePackBound(input.size()));
+    size_t length = 12345;
+    int result = ImplodePack(input.data(), input.size(), mode, dictSize, out.data(), out.size(),
+                             &length);
+    EXPECT_EQ(result, IMPLODEPACK_OK);
+    EXPECT_LE(length, out.size());
+    out.resize(result == IMPLODEPACK_OK ? length : 0);
+    return out;
+}
+
+Bytes Random(size_t n, uint32_t seed, int alphabet = 256)
+{
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto& b : out)
+        b = static_cast<uint8_t>(rng() % static_cast<uint32_t>(alphabet));
+    return out;
+}
+
+int DictBits(int dictSize)
+{
+    return dictSize == 1024 ? 4 : dictSize == 2048 ? 5 : 6;
+}
+
+struct Input
+{
+    std::string name;
+    Bytes (*make)();
+};
+
+Bytes Text()
+{
+    return ReadFile(DataPath("text64009.plain"));
+}
+Bytes Elf()
+{
+    return ReadFile(DataPath("elf50000.plain"));
+}
+
+const Input kInputs[] = {
+    {"empty", [] { return Bytes{}; }},
+    {"one", [] { return Bytes{0x5A}; }},
+    {"two", [] { return Bytes{0xFF, 0xFF}; }},
+    {"three_same", [] { return Bytes{7, 7, 7}; }},
+    {"aiai", [] { return Hex("41 49 41 49 41 49 41 49 41 49 41 49 41"); }},
+    {"every_byte", [] {
+         Bytes b;
+         for (int r = 0; r < 3; r++)
+             for (int i = 0; i < 256; i++)
+                 b.push_back(static_cast<uint8_t>(i));
+         return b;
+     }},
+    {"zeros_70000", [] { return Bytes(70000, 0); }},
+    {"runs_517_to_521", [] {
+         Bytes b;
+         for (int n = 517; n <= 521; n++)
+             b.insert(b.end(), static_cast<size_t>(n), static_cast<uint8_t>(n));
+         return b;
+     }},
+    {"repeat_at_4096_and_4097", [] {
+         Bytes block = Random(4097, 3);
+         Bytes b = block;
+         b.insert(b.end(), block.begin(), block.end() - 1); // 4096 apart
+         b.insert(b.end(), block.begin(), block.end());     // 4097 apart: out of reach
+         return b;
+     }},
+    {"repeat_at_256_and_257", [] {
+         Bytes b = Random(600, 5, 4);
+         Bytes r = Random(257, 6);
+         b.insert(b.end(), r.begin(), r.end());
+         b.insert(b.end(), r.begin(), r.begin() + 2);
+         b.push_back(r[0]);
+         return b;
+     }},
+    {"random_5000", [] { return Random(5000, 1); }},
+    {"small_alphabet_20000", [] { return Random(20000, 2, 3); }},
+    {"text", Text},
+    {"elf", Elf},
+    {"mixed", [] { return ReadFile(DataPath("mixed204800.plain")); }},
+    {"segments_600000", [] {
+         // longer than one shortest-path segment, with matches across its edges
+         Bytes b;
+         Bytes text = Text();
+         while (b.size() < 600000)
+             b.insert(b.end(), text.begin(), text.end());
+         b.resize(600000);
+         return b;
+     }},
+};
+
+struct Setting
+{
+    int mode;
+    int dictSize;
+};
+
+const Setting kSettings[] = {{0, 1024}, {0, 2048}, {0, 4096}, {1, 1024}, {1, 2048}, {1, 4096}};
+
+} // namespace
+
+class PackRoundTrip : public ::testing::TestWithParam<std::tuple<Input, Setting>>
+{
+};
+
+TEST_P(PackRoundTrip, DecodesBackToTheInput)
+{
+    const Input& in = std::get<0>(GetParam());
+    const Setting& s = std::get<1>(GetParam());
+    Bytes plain = in.make();
+    Bytes stream = Pack(plain, s.mode, s.dictSize);
+    ASSERT_GE(stream.size(), 4u);
+    EXPECT_EQ(stream[0], s.mode);
+    EXPECT_EQ(stream[1], DictBits(s.dictSize));
+    EXPECT_LE(stream.size(), ImplodePackBound(plain.size()));
+
+    if (stream.size() >= 5)
+    {
+        DecodeRun run = Decode(stream);
+        ASSERT_EQ(run.result, IMPLODE_OK);
+        EXPECT_TRUE(run.out == plain) << run.out.size() << " of " << plain.size();
+    }
+    else
+    {
+        // only an empty input gives a stream this short: header and end code
+        EXPECT_TRUE(plain.empty());
+        Bytes header{stream[0], stream[1]};
+        EXPECT_EQ(ToHex(stream), ToHex(header) + " 01 FF");
+    }
+    // the bit-by-bit model needs the end code in full and no reach before
+    // the first byte, so that every decoder agrees
+    Bytes padded = stream;
+    padded.push_back(0);
+    ModelResult full = ModelDecode(padded);
+    EXPECT_TRUE(full.sawEnd);
+    EXPECT_FALSE(full.beforeStart);
+    EXPECT_TRUE(full.out == plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PackRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kInputs),
+                                            ::testing::ValuesIn(kSettings)),
+                         [](const auto& info) {
+                             const Setting& s = std::get<1>(info.param);
+                             return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
+                                    std::to_string(s.dictSize);
+                         });
+
+// ---------------------------------------------------------------------------
+// Against the reference encoder's streams
+
+class PackVersusReference : public ::testing::TestWithParam<std::tuple<std::string, Setting>>
+{
+};
+
+TEST_P(PackVersusReference, IsNoLarger)
+{
+    const std::string& name = std::get<0>(GetParam());
+    const Setting& s = std::get<1>(GetParam());
+    Bytes plain = ReadFile(DataPath(name + ".plain"));
+    std::string ref = name + ".stormlib." + (s.mode ? "ascii." : "binary.") +
+                      std::to_string(s.dictSize) + ".pk";
+    Bytes reference = ReadFile(DataPath(ref));
+    Bytes ours = Pack(plain, s.mode, s.dictSize);
+    EXPECT_LE(ours.size(), reference.size()) << ref;
+    // where there is structure to find, the cheapest parse beats the
+    // reference encoder's outright
+    if (name == "elf50000" || name == "text64009" || name == "mixed204800" || name == "zeros65536")
+    {
+        EXPECT_LT(ours.size(), reference.size()) << ref;
+    }
+    RecordProperty("reference", static_cast<int>(reference.size()));
+    RecordProperty("ours", static_cast<int>(ours.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, PackVersusReference,
+                         ::testing::Combine(::testing::Values("aiai", "elf50000", "empty",
+                                                              "mixed204800", "one", "pattern8k",
+                                                              "random4096", "text64009",
+                                                              "zeros65536"),
+                                            ::testing::ValuesIn(kSettings)),
+                         [](const auto& info) {
+                             const Setting& s = std::get<1>(info.param);
+                             return std::get<0>(info.param) + (s.mode ? "_coded_" : "_raw_") +
+                                    std::to_string(s.dictSize);
+                         });
+
+// ---------------------------------------------------------------------------
+// Against an exhaustive search over every parse
+
+// Fewest bits for the items of data under the published codes, trying every
+// distance at every position.
+static long BestBits(const Bytes& data, int mode, int dictBits)
+{
+    static const int firstLength[16] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
+    auto lengthBits = [](int length) {
+        int s = 15;
+        while (firstLength[s] > length)
+            s--;
+        return 1 + LengthWidths()[static_cast<size_t>(s)] + (s < 8 ? 0 : s - 7);
+    };
+    size_t n = data.size();
+    std::vector<long> best(n + 1, 1L << 40);
+    best[0] = 0;
+    for (size_t i = 0; i < n; i++)
+    {
+        int literal = 1 + (mode ? LiteralWidths()[data[i]] : 8);
+        best[i + 1] = std::min(best[i + 1], best[i] + literal);
+        for (size_t d = 1; d <= i && d <= (64u << dictBits); d++)
+        {
+            size_t length = 0;
+            while (i + length < n && length < 518 && data[i + length] == data[i + length - d])
+                length++;
+            for (size_t l = 2; l <= length; l++)
+            {
+                int low = l == 2 ? 2 : dictBits;
+                if (l == 2 && d > 256)
+                    continue;
+                long bits = lengthBits(static_cast<int>(l)) +
+                            DistanceWidths()[(d - 1) >> low] + low;
+                best[i + l] = std::min(best[i + l], best[i] + bits);
+            }
+        }
+    }
+    return best[n];
+}
+
+TEST(PackOptimal, MatchesAnExhaustiveSearch)
+{
+    std::mt19937 rng(42);
+    for (int round = 0; round < 300; round++)
+    {
+        int mode = round % 2;
+        int dictSize = 1024 << (round % 3);
+        size_t n = 1 + rng() % 300;
+        Bytes data(n);
+        int alphabet = 2 + static_cast<int>(rng() % 5);
+        for (auto& b : data)
+            b = static_cast<uint8_t>(" etaoinshr"[rng() % static_cast<uint32_t>(alphabet)]);
+        // now and then a stretch far back, for the dictionary's reach
+        if (round % 7 == 0)
+        {
+            Bytes far = Random(1100, static_cast<uint32_t>(round));
+            data.insert(data.begin(), far.begin(), far.end());
+            data.insert(data.end(), far.begin(), far.begin() + 40);
+        }
+        long bits = BestBits(data, mode, DictBits(dictSize)) + 16;
+        size_t expected = 2 + static_cast<size_t>((bits + 7) / 8);
+        EXPECT_EQ(Pack(data, mode, dictSize).size(), expected)
+            << "round " << round << ", " << data.size() << " bytes";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Arguments
+
+TEST(PackArguments, AreChecked)
+{
+    Bytes in{1, 2, 3};
+    Bytes out(64, 0xEE);
+    size_t length = 99;
+    struct
+    {
+        int mode, dictSize;
+        size_t capacity;
+        int result;
+    } cases[] = {
+        {2, 4096, 64, IMPLODEPACK_BAD_MODE}, {-1, 4096, 64, IMPLODEPACK_BAD_MODE},
+        {0, 512, 64, IMPLODEPACK_BAD_DICT},  {0, 8192, 64, IMPLODEPACK_BAD_DICT},
+        {1, 4095, 64, IMPLODEPACK_BAD_DICT}, {0, 4096, ImplodePackBound(3) - 1, IMPLODEPACK_NO_ROOM},
+        {0, 4096, ImplodePackBound(3), IMPLODEPACK_OK},
+    };
+    for (auto& c : cases)
+    {
+        length = 99;
+        EXPECT_EQ(ImplodePack(in.data(), in.size(), c.mode, c.dictSize, out.data(), c.capacity,
+                              &length),
+                  c.result);
+        if (c.result != IMPLODEPACK_OK)
+        {
+            EXPECT_EQ(length, 0u);
+        }
+    }
+    // a null input is fine when it is empty
+    EXPECT_EQ(ImplodePack(nullptr, 0, 0, 1024, out.data(), out.size(), &length), IMPLODEPACK_OK);
+    EXPECT_EQ(ToHex(Bytes(out.begin(), out.begin() + static_cast<long>(length))), "00 04 01 FF");
+}
+
+TEST(PackBound, HoldsForTheWorstInput)
+{
+    // bytes with the widest coded-literal codes and nothing to copy
+    Bytes wide;
+    for (int b = 0; b < 256; b++)
+        if (LiteralWidths()[static_cast<size_t>(b)] == 13)
+            wide.push_back(static_cast<uint8_t>(b));
+    ASSERT_FALSE(wide.empty());
+    Bytes data;
+    std::mt19937 rng(9);
+    while (data.size() < 20000)
+        data.push_back(wide[rng() % wide.size()]);
+    Bytes stream = Pack(data, 1, 4096);
+    EXPECT_LE(stream.size(), ImplodePackBound(data.size()));
+    EXPECT_EQ(Decode(stream).out, data);
+}
