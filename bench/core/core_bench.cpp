@@ -34,7 +34,8 @@ BENCHMARK(BM_ResolveOtherCase);
 static void BM_JournalEvent(benchmark::State& state)
 {
     for (auto _ : state)
-        os2host::journal("bench", os2host::JsonFields().add("name", "C:\\TEMP\\~INS0463.~MP").add("rc", 0));
+        os2host::journal("bench",
+                         os2host::JsonFields().add("name", "C:\\TEMP\\~INS0463.~MP").add("rc", 0));
 }
 BENCHMARK(BM_JournalEvent);
 
@@ -80,8 +81,7 @@ int main(int argc, char** argv)
     if (!tmp)
     {
         char tmpl[] = "/tmp/corebench-XXXXXX";
-        if (!::mkdtemp(tmpl))
-            return 1;
+        if (!::mkdtemp(tmpl)) return 1;
         fs::path root = tmpl;
         fs::create_directories(root / "c/Alpha/Beta/Gamma");
         std::ofstream(root / "c/Alpha/Beta/Gamma/file.txt") << "x";

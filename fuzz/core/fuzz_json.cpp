@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string bytes(reinterpret_cast<const char*>(data), size);
     std::string quoted = os2host::jsonString(bytes);
     for (unsigned char c : quoted)
-        if (c < 0x20)
-            std::abort(); // a raw control byte would end the journal line
+        if (c < 0x20) std::abort(); // a raw control byte would end the journal line
     nlohmann::json parsed = nlohmann::json::parse(quoted); // throws (and so fails) on bad JSON
     const std::string& text = parsed.get_ref<const std::string&>();
     bool utf8 = true;
@@ -26,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         utf8 = false;
     }
-    if (utf8 && text != bytes)
-        std::abort();
+    if (utf8 && text != bytes) std::abort();
     if (!utf8 && text.size() <= bytes.size())
         std::abort(); // each stray byte grows into a two-byte character
     return 0;

@@ -50,7 +50,10 @@ uint64_t clockMs64()
     return (uint64_t)((long double)ns * settings().clockScale / 1e6L);
 }
 
-double realMsOf(uint64_t machineMs) { return (double)machineMs / settings().clockScale; }
+double realMsOf(uint64_t machineMs)
+{
+    return (double)machineMs / settings().clockScale;
+}
 
 void sleepMachineMs(uint64_t ms)
 {

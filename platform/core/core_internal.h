@@ -13,12 +13,12 @@ namespace os2host::core
 {
 
 // Start-up, in the order the library constructor runs it.
-void readSettings();           // environment -> Settings (exits on a bad value)
-void startClock();             // epoch from the environment or now
+void readSettings();                     // environment -> Settings (exits on a bad value)
+void startClock();                       // epoch from the environment or now
 void loadMachine(const char* hostArgv0); // machine file or default (exits on error)
 void startProcess(int argc, char** argv);
 void initCurrentDirs();
-void openJournal();             // exits when OS2HOST_JOURNAL cannot be opened
+void openJournal(); // exits when OS2HOST_JOURNAL cannot be opened
 Settings& mutableSettings();
 
 // Refuses to go on: one line on stderr, then the process ends with status 2.
@@ -35,7 +35,7 @@ uint64_t hash64(std::string_view s);
 bool makeDirs(const std::string& hostDir, unsigned mode);
 bool hostIsDir(const std::string& hostPath);
 std::string hostRealPath(const std::string& hostPath); // empty when it does not exist
-std::string hostAbsolute(const std::string& hostPath);  // lexical, from the working dir
+std::string hostAbsolute(const std::string& hostPath); // lexical, from the working dir
 bool hostWriteAtomic(const std::string& hostPath, std::string_view bytes);
 bool hostReadFile(const std::string& hostPath, std::string* bytes);
 // Runs `fn` on the file's descriptor while holding an exclusive lock on it.

@@ -23,8 +23,7 @@ std::string normalTarget(std::string_view t)
     {
         if (c == ' ' || c == '\t')
         {
-            if (!out.empty() && out.back() != ' ')
-                out += ' ';
+            if (!out.empty() && out.back() != ' ') out += ' ';
         }
         else
             out += (char)std::tolower((unsigned char)c);
@@ -36,18 +35,17 @@ std::string normalTarget(std::string_view t)
 // are kept as empty entries so that the numbering stays that of the file.
 const std::vector<ScriptLine>& script()
 {
-    static const std::vector<ScriptLine>& lines = *[] {
+    static const std::vector<ScriptLine>& lines = *[]
+    {
         auto* out = new std::vector<ScriptLine>;
         std::string text;
         const std::string& file = settings().input;
-        if (file.empty() || !core::hostReadFile(file, &text))
-            return out;
+        if (file.empty() || !core::hostReadFile(file, &text)) return out;
         size_t pos = 0;
         while (pos < text.size())
         {
             size_t nl = text.find('\n', pos);
-            if (nl == std::string::npos)
-                nl = text.size();
+            if (nl == std::string::npos) nl = text.size();
             std::string_view line = core::trim(std::string_view(text).substr(pos, nl - pos));
             pos = nl + 1;
             ScriptLine sl;
@@ -68,28 +66,28 @@ const std::vector<ScriptLine>& script()
 bool takeInputLine(std::string_view target, std::string* actions)
 {
     const std::vector<ScriptLine>& lines = script();
-    if (lines.empty())
-        return false;
+    if (lines.empty()) return false;
     std::string want = normalTarget(target);
     char key[32];
-    std::snprintf(key, sizeof key, "/input-%016llx", (unsigned long long)core::hash64(settings().input));
+    std::snprintf(key, sizeof key, "/input-%016llx",
+                  (unsigned long long)core::hash64(settings().input));
     bool found = false;
-    core::withLockedFile(runStateDir() + key, [&](int fd) {
-        std::string used(lines.size(), '\0');
-        (void)!::pread(fd, used.data(), used.size(), 0);
-        for (size_t i = 0; i < lines.size(); ++i)
-        {
-            if (used[i] || lines[i].target.empty() || lines[i].target != want)
-                continue;
-            char one = 1;
-            if (::pwrite(fd, &one, 1, (off_t)i) != 1)
-                return;
-            if (actions)
-                *actions = lines[i].actions;
-            found = true;
-            return;
-        }
-    });
+    core::withLockedFile(runStateDir() + key,
+                         [&](int fd)
+                         {
+                             std::string used(lines.size(), '\0');
+                             (void)!::pread(fd, used.data(), used.size(), 0);
+                             for (size_t i = 0; i < lines.size(); ++i)
+                             {
+                                 if (used[i] || lines[i].target.empty() || lines[i].target != want)
+                                     continue;
+                                 char one = 1;
+                                 if (::pwrite(fd, &one, 1, (off_t)i) != 1) return;
+                                 if (actions) *actions = lines[i].actions;
+                                 found = true;
+                                 return;
+                             }
+                         });
     return found;
 }
 

@@ -23,12 +23,10 @@ size_t utf8Length(std::string_view s, size_t i)
         n = 4, cp = c & 0x07;
     else
         return 0;
-    if (i + n > s.size())
-        return 0;
+    if (i + n > s.size()) return 0;
     for (size_t k = 1; k < n; ++k)
     {
-        if ((b(k) & 0xC0) != 0x80)
-            return 0;
+        if ((b(k) & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (b(k) & 0x3F);
     }
     if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
@@ -60,13 +58,27 @@ std::string jsonString(std::string_view bytes)
         }
         switch (c)
         {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20 || c >= 0x80)
             {
@@ -108,8 +120,7 @@ JsonFields& JsonFields::addStrings(std::string_view key, const std::vector<std::
     std::string json = "[";
     for (size_t i = 0; i < values.size(); ++i)
     {
-        if (i)
-            json += ',';
+        if (i) json += ',';
         json += jsonString(values[i]);
     }
     json += ']';

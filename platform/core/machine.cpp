@@ -43,8 +43,7 @@ MachineState& state()
 std::string_view stripComment(std::string_view line)
 {
     std::string_view t = core::trim(line);
-    if (!t.empty() && t[0] == '#')
-        return {};
+    if (!t.empty() && t[0] == '#') return {};
     for (size_t i = 0; i < line.size(); ++i)
         if (line[i] == ';' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
             return core::trim(line.substr(0, i));
@@ -73,26 +72,21 @@ bool parseBool(std::string_view v, bool* out)
     static const char* yes[] = {"yes", "true", "on", "1"};
     static const char* no[] = {"no", "false", "off", "0"};
     for (const char* y : yes)
-        if (core::equalNoCase(v, y))
-            return *out = true, true;
+        if (core::equalNoCase(v, y)) return *out = true, true;
     for (const char* n : no)
-        if (core::equalNoCase(v, n))
-            return *out = false, true;
+        if (core::equalNoCase(v, n)) return *out = false, true;
     return false;
 }
 
 bool parseUnsigned(std::string_view v, uint64_t* out)
 {
-    if (v.empty() || v.size() > 20)
-        return false;
+    if (v.empty() || v.size() > 20) return false;
     uint64_t r = 0;
     for (char c : v)
     {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         uint64_t d = (uint64_t)(c - '0');
-        if (r > (UINT64_MAX - d) / 10)
-            return false;
+        if (r > (UINT64_MAX - d) / 10) return false;
         r = r * 10 + d;
     }
     *out = r;
@@ -104,18 +98,15 @@ bool parseSigned(std::string_view v, long* out)
     bool neg = !v.empty() && (v[0] == '-' || v[0] == '+');
     bool minus = neg && v[0] == '-';
     uint64_t mag;
-    if (!parseUnsigned(neg ? v.substr(1) : v, &mag) || mag > (uint64_t)INT64_MAX)
-        return false;
+    if (!parseUnsigned(neg ? v.substr(1) : v, &mag) || mag > (uint64_t)INT64_MAX) return false;
     *out = minus ? -(long)mag : (long)mag;
     return true;
 }
 
 int driveIndex(std::string_view letter)
 {
-    if (letter.size() == 2 && letter[1] == ':')
-        letter = letter.substr(0, 1);
-    if (letter.size() != 1)
-        return -1;
+    if (letter.size() == 2 && letter[1] == ':') letter = letter.substr(0, 1);
+    if (letter.size() != 1) return -1;
     char c = core::upper(letter[0]);
     return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
 }
@@ -127,35 +118,28 @@ bool readIni(Parser& p, std::string_view text, std::vector<IniSection>* ini)
     while (pos < text.size())
     {
         size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos)
-            nl = text.size();
+        if (nl == std::string_view::npos) nl = text.size();
         std::string_view raw = text.substr(pos, nl - pos);
         pos = nl + 1;
         ++lineNo;
         std::string_view line = stripComment(raw);
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         if (line[0] == '[')
         {
-            if (line.back() != ']')
-                return p.fail(lineNo, "a section header needs a closing ]");
+            if (line.back() != ']') return p.fail(lineNo, "a section header needs a closing ]");
             std::string_view name = core::trim(line.substr(1, line.size() - 2));
-            if (name.empty())
-                return p.fail(lineNo, "empty section name");
+            if (name.empty()) return p.fail(lineNo, "empty section name");
             ini->push_back({std::string(name), lineNo, {}});
             continue;
         }
-        if (ini->empty())
-            return p.fail(lineNo, "setting outside any section");
+        if (ini->empty()) return p.fail(lineNo, "setting outside any section");
         bool faults = core::equalNoCase(ini->back().name, "faults");
         // Fault targets may hold '=' (a file name); their values never do.
         size_t eq = faults ? line.rfind('=') : line.find('=');
-        if (eq == std::string_view::npos)
-            return p.fail(lineNo, "expected 'name = value'");
+        if (eq == std::string_view::npos) return p.fail(lineNo, "expected 'name = value'");
         std::string_view key = core::trim(line.substr(0, eq));
         std::string_view value = core::trim(line.substr(eq + 1));
-        if (key.empty())
-            return p.fail(lineNo, "a setting without a name");
+        if (key.empty()) return p.fail(lineNo, "a setting without a name");
         ini->back().entries.push_back({std::string(key), std::string(value), lineNo});
     }
     return true;
@@ -164,7 +148,8 @@ bool readIni(Parser& p, std::string_view text, std::vector<IniSection>* ini)
 std::string folderOf(const std::string& file)
 {
     size_t slash = file.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : file.substr(0, slash));
+    return slash == std::string::npos ? std::string(".")
+                                      : (slash == 0 ? "/" : file.substr(0, slash));
 }
 
 bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>& ini, Machine* m,
@@ -181,22 +166,25 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
             for (const IniEntry& e : sec.entries)
             {
                 int d = driveIndex(e.key);
-                if (d < 0)
-                    return p.fail(e.line, "'" + e.key + "' is not a drive letter A to Z");
+                if (d < 0) return p.fail(e.line, "'" + e.key + "' is not a drive letter A to Z");
                 if (driveLine[d])
-                    return p.fail(e.line, std::string("drive ") + (char)('A' + d) + ": is given twice");
+                    return p.fail(e.line,
+                                  std::string("drive ") + (char)('A' + d) + ": is given twice");
                 if (e.value.empty())
-                    return p.fail(e.line, std::string("drive ") + (char)('A' + d) + ": needs a folder");
+                    return p.fail(e.line,
+                                  std::string("drive ") + (char)('A' + d) + ": needs a folder");
                 driveLine[d] = e.line;
                 Drive& dr = m->drives[d];
                 dr.present = true;
                 dr.hostDir = core::hostAbsolute(e.value[0] == '/' ? e.value : base + "/" + e.value);
             }
         }
-        else if (name.size() > 6 && core::equalNoCase(name.substr(0, 6), "drive ") &&
-                 driveIndex(core::trim(name.substr(6))) >= 0)
+        else if (name.size() > 6 && core::equalNoCase(name.substr(0, 6), "drive "))
         {
             int d = driveIndex(core::trim(name.substr(6)));
+            if (d < 0)
+                return p.fail(sec.line, "'" + std::string(core::trim(name.substr(6))) +
+                                            "' is not a drive letter A to Z");
             driveSectionLine[d] = sec.line;
             Drive& dr = m->drives[d];
             for (const IniEntry& e : sec.entries)
@@ -204,10 +192,12 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
                 if (core::equalNoCase(e.key, "free"))
                 {
                     if (!parseUnsigned(e.value, &dr.freeAtStart))
-                        return p.fail(e.line, "free needs a number of bytes, not '" + e.value + "'");
+                        return p.fail(e.line,
+                                      "free needs a number of bytes, not '" + e.value + "'");
                     dr.limitedFree = true;
                 }
-                else if (core::equalNoCase(e.key, "readonly") || core::equalNoCase(e.key, "notready"))
+                else if (core::equalNoCase(e.key, "readonly") ||
+                         core::equalNoCase(e.key, "notready"))
                 {
                     bool v;
                     if (!parseBool(e.value, &v))
@@ -215,7 +205,8 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
                     (core::equalNoCase(e.key, "readonly") ? dr.readonly : dr.notready) = v;
                 }
                 else
-                    return p.fail(e.line, "unknown drive setting '" + e.key + "' (free, readonly, notready)");
+                    return p.fail(e.line, "unknown drive setting '" + e.key +
+                                              "' (free, readonly, notready)");
             }
         }
         else if (core::equalNoCase(name, "system"))
@@ -230,19 +221,21 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
                     {
                         size_t semi = v.find(';');
                         std::string_view part = core::trim(v.substr(0, semi));
-                        if (!part.empty())
-                            m->libpath.emplace_back(part);
-                        v = semi == std::string_view::npos ? std::string_view() : v.substr(semi + 1);
+                        if (!part.empty()) m->libpath.emplace_back(part);
+                        v = semi == std::string_view::npos ? std::string_view()
+                                                           : v.substr(semi + 1);
                     }
                 }
                 else if (core::equalNoCase(e.key, "screen"))
                 {
                     size_t x = e.value.find_first_of("xX");
                     uint64_t cx, cy;
-                    if (x == std::string::npos || !parseUnsigned(core::trim(std::string_view(e.value).substr(0, x)), &cx) ||
-                        !parseUnsigned(core::trim(std::string_view(e.value).substr(x + 1)), &cy) || cx == 0 ||
-                        cy == 0 || cx > 32767 || cy > 32767)
-                        return p.fail(e.line, "screen needs WIDTHxHEIGHT in pels, not '" + e.value + "'");
+                    if (x == std::string::npos ||
+                        !parseUnsigned(core::trim(std::string_view(e.value).substr(0, x)), &cx) ||
+                        !parseUnsigned(core::trim(std::string_view(e.value).substr(x + 1)), &cy) ||
+                        cx == 0 || cy == 0 || cx > 32767 || cy > 32767)
+                        return p.fail(e.line,
+                                      "screen needs WIDTHxHEIGHT in pels, not '" + e.value + "'");
                     m->screenCx = (int)cx;
                     m->screenCy = (int)cy;
                 }
@@ -259,7 +252,8 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
                 // before nothing but numbers; other slashes belong to the
                 // pattern (a file name).
                 size_t slash = v.rfind('/');
-                if (slash != std::string_view::npos && !(slash > 0 && (v[slash - 1] == ' ' || v[slash - 1] == '\t')) &&
+                if (slash != std::string_view::npos &&
+                    !(slash > 0 && (v[slash - 1] == ' ' || v[slash - 1] == '\t')) &&
                     v.find_first_not_of("0123456789, \t", slash + 1) != std::string_view::npos)
                     slash = std::string_view::npos;
                 f.hostFont = std::string(core::trim(v.substr(0, slash)));
@@ -272,9 +266,11 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
                         uint64_t h;
                         std::string_view item = core::trim(list.substr(0, comma));
                         if (!parseUnsigned(item, &h) || h == 0 || h > 1000)
-                            return p.fail(e.line, "font heights are pel counts, not '" + std::string(item) + "'");
+                            return p.fail(e.line, "font heights are pel counts, not '" +
+                                                      std::string(item) + "'");
                         f.heights.push_back((int)h);
-                        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+                        list = comma == std::string_view::npos ? std::string_view()
+                                                               : list.substr(comma + 1);
                     }
                 }
                 if (f.hostFont.empty())
@@ -293,7 +289,8 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
                 if (blank != std::string_view::npos)
                     f.target = std::string(core::trim(key.substr(blank)));
                 if (!parseSigned(e.value, &f.value))
-                    return p.fail(e.line, "a fault needs a number as its result, not '" + e.value + "'");
+                    return p.fail(e.line,
+                                  "a fault needs a number as its result, not '" + e.value + "'");
                 faults->push_back(std::move(f));
             }
         }
@@ -304,15 +301,16 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
         Drive& dr = m->drives[d];
         std::string letter = std::string(1, (char)('A' + d)) + ":";
         if (driveSectionLine[d] && !dr.present)
-            return p.fail(driveSectionLine[d], "drive " + letter + " has settings but no folder in [drives]");
-        if (!dr.present)
-            continue;
+            return p.fail(driveSectionLine[d],
+                          "drive " + letter + " has settings but no folder in [drives]");
+        if (!dr.present) continue;
         std::string real = core::hostRealPath(dr.hostDir);
         if (!real.empty() && core::hostIsDir(real))
             dr.hostDir = real;
         else if (!dr.notready)
-            return p.fail(driveLine[d], "folder " + dr.hostDir + " of drive " + letter +
-                                            (real.empty() ? " does not exist" : " is not a folder"));
+            return p.fail(driveLine[d],
+                          "folder " + dr.hostDir + " of drive " + letter +
+                              (real.empty() ? " does not exist" : " is not a folder"));
     }
     return true;
 }
@@ -320,8 +318,7 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
 std::string homeDir()
 {
     const char* h = ::getenv("HOME");
-    if (h && *h)
-        return h;
+    if (h && *h) return h;
     struct passwd* pw = ::getpwuid(::getuid());
     return pw && pw->pw_dir ? pw->pw_dir : "/tmp";
 }
@@ -335,14 +332,18 @@ std::string writeDefaultMachine(const char* hostArgv0)
     std::string data = (xdg && xdg[0] == '/') ? std::string(xdg) : homeDir() + "/.local/share";
     std::string c = data + "/quillmate/C";
     if (!core::makeDirs(c, 0755))
-        core::fatal("default machine: drive C: folder " + c + " cannot be created (" + std::strerror(errno) + ")");
+        core::fatal("default machine: drive C: folder " + c + " cannot be created (" +
+                    std::strerror(errno) + ")");
     std::string text = "; the default machine\n[drives]\nA = " + a + "\nC = " + c + "\n";
     char name[64];
-    std::snprintf(name, sizeof name, "/machine-%016llx.ini", (unsigned long long)core::hash64(text));
+    std::snprintf(name, sizeof name, "/machine-%016llx.ini",
+                  (unsigned long long)core::hash64(text));
     std::string file = core::runtimeBase() + name;
     std::string existing;
-    if (!(core::hostReadFile(file, &existing) && existing == text) && !core::hostWriteAtomic(file, text))
-        core::fatal("default machine: " + file + " cannot be written (" + std::strerror(errno) + ")");
+    if (!(core::hostReadFile(file, &existing) && existing == text) &&
+        !core::hostWriteAtomic(file, text))
+        core::fatal("default machine: " + file + " cannot be written (" + std::strerror(errno) +
+                    ")");
     return file;
 }
 } // namespace
@@ -355,8 +356,7 @@ void loadMachine(const char* hostArgv0)
     const char* env = ::getenv("OS2HOST_MACHINE");
     std::string file = (env && *env) ? hostAbsolute(env) : writeDefaultMachine(hostArgv0);
     std::string real = hostRealPath(file);
-    if (!real.empty())
-        file = real;
+    if (!real.empty()) file = real;
     std::string text;
     if (!hostReadFile(file, &text))
         fatal("machine file " + file + ": cannot be read (" + std::strerror(errno) + ")");
@@ -376,19 +376,27 @@ void loadMachine(const char* hostArgv0)
         fatal("state folder " + st.runDir + ": cannot be created (" + std::strerror(errno) + ")");
 }
 
-const std::vector<FaultEntry>& faultEntries() { return state().faults; }
+const std::vector<FaultEntry>& faultEntries()
+{
+    return state().faults;
+}
 } // namespace core
 
-const Machine& machine() { return state().machine; }
-const std::string& runStateDir() { return state().runDir; }
+const Machine& machine()
+{
+    return state().machine;
+}
+const std::string& runStateDir()
+{
+    return state().runDir;
+}
 
 std::string machineValue(std::string_view section, std::string_view key, std::string_view fallback)
 {
     for (const IniSection& s : state().ini)
         if (core::equalNoCase(s.name, section))
             for (const IniEntry& e : s.entries)
-                if (core::equalNoCase(e.key, key))
-                    return e.value;
+                if (core::equalNoCase(e.key, key)) return e.value;
     return std::string(fallback);
 }
 
@@ -398,12 +406,10 @@ bool fault(std::string_view call, std::string_view target, long* value)
     std::string wanted;
     for (const core::FaultEntry& f : core::faultEntries())
     {
-        if (f.call != call)
-            continue;
+        if (f.call != call) continue;
         if (f.target.empty())
         {
-            if (!hit)
-                hit = &f;
+            if (!hit) hit = &f;
             continue;
         }
         // A named target wins over an entry for every call of that name.
@@ -420,11 +426,10 @@ bool fault(std::string_view call, std::string_view target, long* value)
             break;
         }
     }
-    if (!hit)
-        return false;
-    journal("fault", JsonFields().add("call", call).add("target", target).add("rc", (int64_t)hit->value));
-    if (value)
-        *value = hit->value;
+    if (!hit) return false;
+    journal("fault",
+            JsonFields().add("call", call).add("target", target).add("rc", (int64_t)hit->value));
+    if (value) *value = hit->value;
     return true;
 }
 

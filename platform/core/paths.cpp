@@ -37,10 +37,8 @@ std::vector<std::string> splitOs2(std::string_view s)
     while (i <= s.size())
     {
         size_t j = s.find_first_of("\\/", i);
-        if (j == std::string_view::npos)
-            j = s.size();
-        if (j > i)
-            out.emplace_back(s.substr(i, j - i));
+        if (j == std::string_view::npos) j = s.size();
+        if (j > i) out.emplace_back(s.substr(i, j - i));
         i = j + 1;
     }
     return out;
@@ -48,8 +46,7 @@ std::vector<std::string> splitOs2(std::string_view s)
 
 bool insideRoot(const std::string& path, const std::string& root)
 {
-    if (root == "/")
-        return true;
+    if (root == "/") return true;
     return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                             path[root.size()] == '/');
 }
@@ -65,16 +62,13 @@ bool findEntry(const std::string& dir, const std::string& name, std::string* fou
         return true;
     }
     DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return false;
+    if (!d) return false;
     bool any = false;
     while (dirent* e = ::readdir(d))
     {
         std::string_view n = e->d_name;
-        if (n == "." || n == ".." || !core::equalNoCase(n, name))
-            continue;
-        if (!any || n < *found)
-            *found = std::string(n);
+        if (n == "." || n == ".." || !core::equalNoCase(n, name)) continue;
+        if (!any || n < *found) *found = std::string(n);
         any = true;
     }
     ::closedir(d);
@@ -85,8 +79,7 @@ std::string joinOs2(int drive, const std::vector<std::string>& comps)
 {
     std::string s(1, (char)('A' + drive));
     s += ":";
-    if (comps.empty())
-        return s + "\\";
+    if (comps.empty()) return s + "\\";
     for (const auto& c : comps)
         s += "\\" + c;
     return s;
@@ -97,15 +90,12 @@ std::string joinOs2(int drive, const std::vector<std::string>& comps)
 std::string linkTarget(const std::string& link)
 {
     std::string real = core::hostRealPath(link);
-    if (!real.empty())
-        return real;
+    if (!real.empty()) return real;
     char buf[PATH_MAX];
     ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
-    if (n < 0)
-        return {};
+    if (n < 0) return {};
     std::string t(buf, (size_t)n);
-    if (t.empty() || t[0] != '/')
-        t = link.substr(0, link.find_last_of('/')) + "/" + t;
+    if (t.empty() || t[0] != '/') t = link.substr(0, link.find_last_of('/')) + "/" + t;
     return core::hostAbsolute(t);
 }
 } // namespace
@@ -129,8 +119,7 @@ void initCurrentDirs()
     {
         d = machine().drives[2].present ? 2 : -1;
         for (int i = 0; d < 0 && i < 26; ++i)
-            if (machine().drives[i].present)
-                d = i;
+            if (machine().drives[i].present) d = i;
     }
     c.drive = d < 0 ? 2 : d;
 }
@@ -144,8 +133,7 @@ int currentDrive()
 
 bool setCurrentDrive(int drive)
 {
-    if (drive < 0 || drive >= 26 || !machine().drives[drive].present)
-        return false;
+    if (drive < 0 || drive >= 26 || !machine().drives[drive].present) return false;
     std::lock_guard<std::mutex> lock(cwd().mu);
     cwd().drive = drive;
     return true;
@@ -153,8 +141,7 @@ bool setCurrentDrive(int drive)
 
 std::string currentDirOf(int drive)
 {
-    if (drive < 0 || drive >= 26)
-        return {};
+    if (drive < 0 || drive >= 26) return {};
     std::lock_guard<std::mutex> lock(cwd().mu);
     std::string s;
     for (const auto& c : cwd().dir[drive])
@@ -164,22 +151,18 @@ std::string currentDirOf(int drive)
 
 void setCurrentDirOf(int drive, std::string_view dir)
 {
-    if (drive < 0 || drive >= 26)
-        return;
+    if (drive < 0 || drive >= 26) return;
     std::vector<std::string> comps;
     for (std::string& c : splitOs2(dir))
-        if (c != ".")
-            comps.push_back(std::move(c));
+        if (c != ".") comps.push_back(std::move(c));
     std::lock_guard<std::mutex> lock(cwd().mu);
     cwd().dir[drive] = std::move(comps);
 }
 
 APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
 {
-    if (os2path.size() > maxPath)
-        return ERROR_FILENAME_EXCED_RANGE;
-    if (os2path.empty())
-        return ERROR_PATH_NOT_FOUND;
+    if (os2path.size() > maxPath) return ERROR_FILENAME_EXCED_RANGE;
+    if (os2path.empty()) return ERROR_PATH_NOT_FOUND;
     int drive;
     std::string_view rest = os2path;
     std::vector<std::string> comps;
@@ -189,39 +172,30 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
         if (rest.size() >= 2 && rest[1] == ':')
         {
             char c = core::upper(rest[0]);
-            if (c < 'A' || c > 'Z')
-                return ERROR_INVALID_DRIVE;
+            if (c < 'A' || c > 'Z') return ERROR_INVALID_DRIVE;
             drive = c - 'A';
             rest = rest.substr(2);
         }
-        if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
-            comps = cwd().dir[drive];
+        if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) comps = cwd().dir[drive];
     }
     const Drive& dr = machine().drives[drive];
-    if (!dr.present)
-        return ERROR_INVALID_DRIVE;
-    if (dr.notready)
-        return ERROR_NOT_READY;
+    if (!dr.present) return ERROR_INVALID_DRIVE;
+    if (dr.notready) return ERROR_NOT_READY;
 
     // Names first, as OS/2 does: "." goes, ".." steps back but never above the root.
     for (std::string& c : splitOs2(rest))
     {
-        if (c == ".")
-            continue;
+        if (c == ".") continue;
         if (c == "..")
         {
-            if (!comps.empty())
-                comps.pop_back();
+            if (!comps.empty()) comps.pop_back();
             continue;
         }
-        if (c.size() > maxComponent)
-            return ERROR_FILENAME_EXCED_RANGE;
+        if (c.size() > maxComponent) return ERROR_FILENAME_EXCED_RANGE;
         comps.push_back(std::move(c));
     }
-    if (joinOs2(drive, comps).size() > maxPath)
-        return ERROR_FILENAME_EXCED_RANGE;
-    if (!core::hostIsDir(dr.hostDir))
-        return ERROR_NOT_READY;
+    if (joinOs2(drive, comps).size() > maxPath) return ERROR_FILENAME_EXCED_RANGE;
+    if (!core::hostIsDir(dr.hostDir)) return ERROR_NOT_READY;
 
     ResolvedPath r;
     r.drive = drive;
@@ -231,13 +205,11 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
     for (size_t i = 0; i < comps.size(); ++i)
     {
         bool last = i + 1 == comps.size();
-        if (!exists || !isDir)
-            return ERROR_PATH_NOT_FOUND;
+        if (!exists || !isDir) return ERROR_PATH_NOT_FOUND;
         std::string name;
         if (!findEntry(host, comps[i], &name))
         {
-            if (!last)
-                return ERROR_PATH_NOT_FOUND;
+            if (!last) return ERROR_PATH_NOT_FOUND;
             host += "/" + comps[i]; // a new name keeps the case it was given
             exists = isDir = false;
             break;
@@ -248,8 +220,7 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
         if (::lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         {
             std::string target = linkTarget(next);
-            if (target.empty() || !insideRoot(target, dr.hostDir))
-                return ERROR_ACCESS_DENIED;
+            if (target.empty() || !insideRoot(target, dr.hostDir)) return ERROR_ACCESS_DENIED;
             next = target;
         }
         host = next;
@@ -257,8 +228,7 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
             isDir = S_ISDIR(st.st_mode);
         else
         {
-            if (!last)
-                return ERROR_PATH_NOT_FOUND;
+            if (!last) return ERROR_PATH_NOT_FOUND;
             exists = isDir = false; // a link to a name not yet made
         }
     }
@@ -292,8 +262,7 @@ std::string os2PathOfHost(std::string_view hostPath)
             (best < 0 || dr.hostDir.size() > machine().drives[best].hostDir.size()))
             best = d;
     }
-    if (best < 0)
-        return {};
+    if (best < 0) return {};
     const std::string& root = machine().drives[best].hostDir;
     std::string rest = real.substr(root == "/" ? 0 : root.size());
     return joinOs2(best, splitOs2(rest));
@@ -303,15 +272,12 @@ APIRET writeWholeFile(std::string_view os2path, std::string_view bytes)
 {
     ResolvedPath r;
     APIRET rc = resolvePath(os2path, &r);
-    if (rc != NO_ERROR)
-        return rc;
-    if (r.readonly || r.isDir)
-        return ERROR_ACCESS_DENIED;
+    if (rc != NO_ERROR) return rc;
+    if (r.readonly || r.isDir) return ERROR_ACCESS_DENIED;
     struct stat st;
     int64_t old = (r.exists && ::stat(r.host.c_str(), &st) == 0) ? (int64_t)st.st_size : 0;
     int64_t delta = (int64_t)bytes.size() - old;
-    if (!chargeDrive(r.drive, delta))
-        return ERROR_DISK_FULL;
+    if (!chargeDrive(r.drive, delta)) return ERROR_DISK_FULL;
     if (!core::hostWriteAtomic(r.host, bytes))
     {
         chargeDrive(r.drive, -delta);
@@ -323,8 +289,7 @@ APIRET writeWholeFile(std::string_view os2path, std::string_view bytes)
 bool readWholeFile(std::string_view os2path, std::string* bytes)
 {
     ResolvedPath r;
-    if (resolvePath(os2path, &r) != NO_ERROR || !r.exists || r.isDir)
-        return false;
+    if (resolvePath(os2path, &r) != NO_ERROR || !r.exists || r.isDir) return false;
     return core::hostReadFile(r.host, bytes);
 }
 

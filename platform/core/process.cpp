@@ -59,36 +59,34 @@ std::string fileNameOf(const std::string& path)
 unsigned long long processStartTime(int pid)
 {
     std::string stat;
-    if (!core::hostReadFile("/proc/" + std::to_string(pid) + "/stat", &stat))
-        return 0;
+    if (!core::hostReadFile("/proc/" + std::to_string(pid) + "/stat", &stat)) return 0;
     size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size())
-        return 0;
-    if (stat[close + 2] == 'Z' || stat[close + 2] == 'X')
-        return 0;
+    if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+    if (stat[close + 2] == 'Z' || stat[close + 2] == 'X') return 0;
     // Fields after the name: state is field 3, starttime field 22.
     size_t pos = close + 2;
     for (int field = 3; field < 22; ++field)
     {
         pos = stat.find(' ', pos);
-        if (pos == std::string::npos)
-            return 0;
+        if (pos == std::string::npos) return 0;
         ++pos;
     }
     return std::strtoull(stat.c_str() + pos, nullptr, 10);
 }
 
-std::string registryDir() { return machine().stateDir + "/modules"; }
+std::string registryDir()
+{
+    return machine().stateDir + "/modules";
+}
 
 void registerModule()
 {
     ProcessState& p = proc();
-    if (!core::makeDirs(registryDir(), 0700))
-        return;
+    if (!core::makeDirs(registryDir(), 0700)) return;
     int pid = ::getpid();
     p.registryFile = registryDir() + "/" + std::to_string(pid);
-    std::string text = std::to_string(pid) + " " + std::to_string(processStartTime(pid)) + "\n" + p.module +
-                       "\n" + p.programOs2 + "\n";
+    std::string text = std::to_string(pid) + " " + std::to_string(processStartTime(pid)) + "\n" +
+                       p.module + "\n" + p.programOs2 + "\n";
     core::hostWriteAtomic(p.registryFile, text);
 }
 
@@ -97,18 +95,15 @@ void atExit(int status, void*)
     ProcessState& p = proc();
     // A child forked to start another program and ending before exec is not
     // this program ending: it neither journals nor touches the registry.
-    if (::getpid() != p.pid)
-        return;
-    if (!p.registryFile.empty())
-        ::unlink(p.registryFile.c_str());
+    if (::getpid() != p.pid) return;
+    if (!p.registryFile.empty()) ::unlink(p.registryFile.c_str());
     journal("exit", JsonFields().add("code", (int64_t)status));
 }
 
 const std::string& findHostProgram(const char* argv0)
 {
     ProcessState& p = proc();
-    if (!p.hostProgram.empty())
-        return p.hostProgram;
+    if (!p.hostProgram.empty()) return p.hostProgram;
     std::string exe = core::hostRealPath("/proc/self/exe");
     std::string name = fileNameOf(exe);
     // Started through the dynamic loader or from memory: argv[0] names the file.
@@ -126,7 +121,10 @@ const std::string& findHostProgram(const char* argv0)
 
 namespace core
 {
-const std::string& hostProgramPath() { return proc().hostProgram; }
+const std::string& hostProgramPath()
+{
+    return proc().hostProgram;
+}
 
 void startProcess(int argc, char** argv)
 {
@@ -151,8 +149,7 @@ void startProcess(int argc, char** argv)
     p.argv.push_back(p.programOs2);
     for (int i = 1; i < argc; ++i)
         p.argv.emplace_back(argv[i]);
-    if (argc > 0 && argv)
-        argv[0] = ::strdup(p.programOs2.c_str()); // lives as long as the process
+    if (argc > 0 && argv) argv[0] = ::strdup(p.programOs2.c_str()); // lives as long as the process
     p.module = fileNameOf(p.programOs2);
 
     Dl_info info;
@@ -166,27 +163,40 @@ void startProcess(int argc, char** argv)
     p.started = true;
 }
 
-bool startJournaled() { return proc().startJournaled; }
+bool startJournaled()
+{
+    return proc().startJournaled;
+}
 
 void journalStartOnce()
 {
     ProcessState& p = proc();
-    if (!p.started || ::getpid() != p.pid || p.startJournaled.exchange(true))
-        return;
+    if (!p.started || ::getpid() != p.pid || p.startJournaled.exchange(true)) return;
     journal("start", JsonFields().addStrings("argv", p.argv).add("cmdline", p.cmdline));
 }
 } // namespace core
 
-const std::string& moduleName() { return proc().module; }
-const std::string& programPathOs2() { return proc().programOs2; }
-const std::string& rawCommandLine() { return proc().cmdline; }
-const std::string& layerLibDir() { return proc().libDir; }
+const std::string& moduleName()
+{
+    return proc().module;
+}
+const std::string& programPathOs2()
+{
+    return proc().programOs2;
+}
+const std::string& rawCommandLine()
+{
+    return proc().cmdline;
+}
+const std::string& layerLibDir()
+{
+    return proc().libDir;
+}
 
 void declareModule(const char* name)
 {
     ProcessState& p = proc();
-    if (!name || !*name)
-        return;
+    if (!name || !*name) return;
     p.module = name;
     p.declared = true;
     registerModule();
@@ -196,35 +206,34 @@ void declareModule(const char* name)
 bool findRunningModule(std::string_view name, RunningModule* out)
 {
     DIR* d = ::opendir(registryDir().c_str());
-    if (!d)
-        return false;
+    if (!d) return false;
     bool found = false;
     unsigned long long bestStart = 0;
     while (dirent* e = ::readdir(d))
     {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9')
-            continue;
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
         std::string file = registryDir() + "/" + e->d_name;
         std::string text;
-        if (!core::hostReadFile(file, &text))
-            continue;
+        if (!core::hostReadFile(file, &text)) continue;
         int pid = 0;
         unsigned long long start = 0;
-        size_t nl1 = text.find('\n'), nl2 = nl1 == std::string::npos ? nl1 : text.find('\n', nl1 + 1);
+        size_t nl1 = text.find('\n'),
+               nl2 = nl1 == std::string::npos ? nl1 : text.find('\n', nl1 + 1);
         if (std::sscanf(text.c_str(), "%d %llu", &pid, &start) != 2 || nl2 == std::string::npos)
             continue;
         std::string mod = text.substr(nl1 + 1, nl2 - nl1 - 1);
         size_t nl3 = text.find('\n', nl2 + 1);
-        std::string path = text.substr(nl2 + 1, nl3 == std::string::npos ? std::string::npos : nl3 - nl2 - 1);
+        std::string path =
+            text.substr(nl2 + 1, nl3 == std::string::npos ? std::string::npos : nl3 - nl2 - 1);
         // A process that has ended (or whose number now belongs to another) drops out.
-        bool alive = (::kill(pid, 0) == 0 || errno == EPERM) && processStartTime(pid) == start && start != 0;
+        bool alive =
+            (::kill(pid, 0) == 0 || errno == EPERM) && processStartTime(pid) == start && start != 0;
         if (!alive)
         {
             ::unlink(file.c_str());
             continue;
         }
-        if (!core::equalNoCase(mod, name))
-            continue;
+        if (!core::equalNoCase(mod, name)) continue;
         if (!found || start < bestStart)
         {
             found = true;
@@ -243,7 +252,10 @@ bool findRunningModule(std::string_view name, RunningModule* out)
 
 } // namespace os2host
 
-OS2API void Os2DeclareModule(const char* name) { os2host::declareModule(name); }
+OS2API void Os2DeclareModule(const char* name)
+{
+    os2host::declareModule(name);
+}
 
 // Runs before any program code: the machine, the settings and this
 // process's OS/2 identity are in place before main and before the other

@@ -29,8 +29,7 @@ static std::string env(const char* name)
 static std::string absoluteSetting(const char* name)
 {
     std::string v = env(name);
-    if (v.empty())
-        return v;
+    if (v.empty()) return v;
     std::string abs = hostAbsolute(v);
     ::setenv(name, abs.c_str(), 1);
     return abs;
@@ -77,14 +76,16 @@ void readSettings()
         bool ok = false;
         for (const char* k : known)
             ok = ok || cp == k;
-        if (!ok)
-            fatal("OS2HOST_CODEPAGE: '" + cp + "' is not one of 437, 850, 932, 936, 949, 950");
+        if (!ok) fatal("OS2HOST_CODEPAGE: '" + cp + "' is not one of 437, 850, 932, 936, 949, 950");
         s.codePage = std::atoi(cp.c_str());
     }
 }
 
 } // namespace core
 
-const Settings& settings() { return core::mutableSettings(); }
+const Settings& settings()
+{
+    return core::mutableSettings();
+}
 
 } // namespace os2host

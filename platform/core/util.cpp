@@ -21,7 +21,10 @@ void fatal(const std::string& message)
     ::_exit(2);
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
 
 std::string upperAscii(std::string_view s)
 {
@@ -33,11 +36,9 @@ std::string upperAscii(std::string_view s)
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
+        if (upper(a[i]) != upper(b[i])) return false;
     return true;
 }
 
@@ -64,15 +65,12 @@ uint64_t hash64(std::string_view s)
 
 bool makeDirs(const std::string& hostDir, unsigned mode)
 {
-    if (hostDir.empty())
-        return false;
-    if (hostIsDir(hostDir))
-        return true;
+    if (hostDir.empty()) return false;
+    if (hostIsDir(hostDir)) return true;
     size_t slash = hostDir.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeDirs(hostDir.substr(0, slash), mode))
         return false;
-    if (::mkdir(hostDir.c_str(), mode) == 0 || errno == EEXIST)
-        return hostIsDir(hostDir);
+    if (::mkdir(hostDir.c_str(), mode) == 0 || errno == EEXIST) return hostIsDir(hostDir);
     return false;
 }
 
@@ -85,8 +83,7 @@ bool hostIsDir(const std::string& hostPath)
 std::string hostRealPath(const std::string& hostPath)
 {
     char* r = ::realpath(hostPath.c_str(), nullptr);
-    if (!r)
-        return {};
+    if (!r) return {};
     std::string out(r);
     ::free(r);
     return out;
@@ -98,8 +95,7 @@ std::string hostAbsolute(const std::string& hostPath)
     if (path.empty() || path[0] != '/')
     {
         char buf[PATH_MAX];
-        if (::getcwd(buf, sizeof buf))
-            path = std::string(buf) + "/" + path;
+        if (::getcwd(buf, sizeof buf)) path = std::string(buf) + "/" + path;
     }
     // Lexical clean-up: no ".", no "..", no doubled slashes.
     std::vector<std::string> parts;
@@ -107,13 +103,11 @@ std::string hostAbsolute(const std::string& hostPath)
     while (i <= path.size())
     {
         size_t j = path.find('/', i);
-        if (j == std::string::npos)
-            j = path.size();
+        if (j == std::string::npos) j = path.size();
         std::string part = path.substr(i, j - i);
         if (part == "..")
         {
-            if (!parts.empty())
-                parts.pop_back();
+            if (!parts.empty()) parts.pop_back();
         }
         else if (!part.empty() && part != ".")
             parts.push_back(part);
@@ -131,10 +125,8 @@ static bool writeAll(int fd, std::string_view bytes)
     while (done < bytes.size())
     {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += (size_t)n;
     }
     return true;
@@ -144,12 +136,10 @@ bool hostWriteAtomic(const std::string& hostPath, std::string_view bytes)
 {
     std::string tmp = hostPath + ".tmp" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     bool ok = writeAll(fd, bytes);
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), hostPath.c_str()) == 0)
-        return true;
+    if (ok && ::rename(tmp.c_str(), hostPath.c_str()) == 0) return true;
     ::unlink(tmp.c_str());
     return false;
 }
@@ -157,22 +147,19 @@ bool hostWriteAtomic(const std::string& hostPath, std::string_view bytes)
 bool hostReadFile(const std::string& hostPath, std::string* bytes)
 {
     int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     std::string out;
     char buf[65536];
     for (;;)
     {
         ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0)
         {
             ::close(fd);
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         out.append(buf, (size_t)n);
     }
     ::close(fd);
@@ -183,8 +170,7 @@ bool hostReadFile(const std::string& hostPath, std::string* bytes)
 bool withLockedFile(const std::string& hostPath, const std::function<void(int fd)>& fn)
 {
     int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     while (::flock(fd, LOCK_EX) != 0)
     {
         if (errno != EINTR)
@@ -201,7 +187,8 @@ bool withLockedFile(const std::string& hostPath, const std::function<void(int fd
 
 const std::string& runtimeBase()
 {
-    static const std::string& base = *[] {
+    static const std::string& base = *[]
+    {
         std::string dir;
         const char* xdg = ::getenv("XDG_RUNTIME_DIR");
         if (xdg && xdg[0] == '/' && hostIsDir(xdg) && ::access(xdg, W_OK) == 0)

@@ -22,8 +22,7 @@ std::string label(std::string_view text)
 {
     std::string out;
     for (char c : text)
-        if (std::isalnum((unsigned char)c))
-            out += c;
+        if (std::isalnum((unsigned char)c)) out += c;
     return out.substr(0, 40);
 }
 
@@ -48,8 +47,7 @@ class Core : public ::testing::Test
     {
         std::vector<ordered_json> out;
         for (auto& e : m.journal())
-            if (e["event"] == name)
-                out.push_back(e);
+            if (e["event"] == name) out.push_back(e);
         return out;
     }
 };
@@ -63,7 +61,10 @@ struct BadMachine
     const char* what;
 };
 
-void PrintTo(const BadMachine& c, std::ostream* os) { *os << label(c.what); }
+void PrintTo(const BadMachine& c, std::ostream* os)
+{
+    *os << label(c.what);
+}
 
 class MachineFileError : public ::testing::TestWithParam<BadMachine>
 {
@@ -77,7 +78,8 @@ TEST_P(MachineFileError, IsRefusedNamingFileLineAndFault)
     ProbeResult r = m.run({"argv0"});
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "") << "the program must not run on a bad machine";
-    std::string want = "machine file " + m.path("machine.ini") + ", line " + std::to_string(GetParam().line) + ": ";
+    std::string want = "machine file " + m.path("machine.ini") + ", line " +
+                       std::to_string(GetParam().line) + ": ";
     EXPECT_NE(r.err.find(want), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(GetParam().what), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
@@ -85,38 +87,46 @@ TEST_P(MachineFileError, IsRefusedNamingFileLineAndFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MachineFileError,
-    ::testing::Values(BadMachine{"[drives]\nC = c\nbogus line\n", 3, "expected 'name = value'"},
-                      BadMachine{"[drives\nC = c\n", 1, "closing ]"},
-                      BadMachine{"C = c\n", 1, "outside any section"},
-                      BadMachine{"[drives]\nCC = c\n", 2, "'CC' is not a drive letter"},
-                      BadMachine{"[drives]\nC = c\n\nc = c\n", 4, "drive C: is given twice"},
-                      BadMachine{"[drives]\nC = c\n[drive C]\nfree = lots\n", 4, "free needs a number"},
-                      BadMachine{"[drives]\nC = c\n[drive C]\nfree = -5\n", 4, "free needs a number"},
-                      BadMachine{"[drives]\nC = c\n[drive C]\nreadonly = maybe\n", 4, "readonly needs yes or no"},
-                      BadMachine{"[drives]\nC = c\n[drive C]\nfre = 100\n", 4, "unknown drive setting 'fre'"},
-                      BadMachine{"[drives]\n; C: is here\nC = nothere\n", 3, "does not exist"},
-                      BadMachine{"[drives]\nC = c\n[drive D]\nfree = 1\n", 3, "drive D: has settings but no folder"},
-                      BadMachine{"[drives]\nC = c\n[system]\nscreen = big\n", 4, "screen needs WIDTHxHEIGHT"},
-                      BadMachine{"[drives]\nC = c\n[faults]\nDosOpen = five\n", 4, "needs a number as its result"},
-                      BadMachine{"[drives]\nC = c\n[fonts]\nHelv = Nimbus Sans / 13,x\n", 4, "font heights"},
-                      BadMachine{"[drives]\nC =\n", 2, "drive C: needs a folder"}));
+    ::testing::Values(
+        BadMachine{"[drives]\nC = c\nbogus line\n", 3, "expected 'name = value'"},
+        BadMachine{"[drives\nC = c\n", 1, "closing ]"},
+        BadMachine{"C = c\n", 1, "outside any section"},
+        BadMachine{"[drives]\nCC = c\n", 2, "'CC' is not a drive letter"},
+        BadMachine{"[drives]\nC = c\n\nc = c\n", 4, "drive C: is given twice"},
+        BadMachine{"[drives]\nC = c\n[drive C]\nfree = lots\n", 4, "free needs a number"},
+        BadMachine{"[drives]\nC = c\n[drive C]\nfree = -5\n", 4, "free needs a number"},
+        BadMachine{"[drives]\nC = c\n[drive C]\nreadonly = maybe\n", 4, "readonly needs yes or no"},
+        BadMachine{"[drives]\nC = c\n[drive C]\nfre = 100\n", 4, "unknown drive setting 'fre'"},
+        BadMachine{"[drives]\n; C: is here\nC = nothere\n", 3, "does not exist"},
+        BadMachine{"[drives]\nC = c\n[drive D]\nfree = 1\n", 3,
+                   "drive D: has settings but no folder"},
+        BadMachine{"[drives]\nC = c\n[system]\nscreen = big\n", 4, "screen needs WIDTHxHEIGHT"},
+        BadMachine{"[drives]\nC = c\n[faults]\nDosOpen = five\n", 4,
+                   "needs a number as its result"},
+        BadMachine{"[drives]\nC = c\n[fonts]\nHelv = Nimbus Sans / 13,x\n", 4, "font heights"},
+        BadMachine{"[drives]\nC =\n", 2, "drive C: needs a folder"},
+        BadMachine{"[drives]\nC = c\n[drive CD]\nfree = 1\n", 3, "'CD' is not a drive letter"}));
 
 TEST(MachineFile, MissingFileIsRefused)
 {
     TempMachine m;
     ProbeResult r = m.run({"argv0"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("machine file " + m.path("machine.ini") + ": cannot be read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("machine file " + m.path("machine.ini") + ": cannot be read"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Core, MachineFileFoldersAreRelativeToItsOwnFolder)
 {
     m.mkdir("sub/e");
-    m.write("sub/other.ini", "[drives]\nE = e\nC = ../c\n[system]\nlibpath = C:\\OS2\\DLL;C:\\MMOS2\\DLL ; two folders\n"
-                             "custom = a=b\n");
+    m.write(
+        "sub/other.ini",
+        "[drives]\nE = e\nC = ../c\n[system]\nlibpath = C:\\OS2\\DLL;C:\\MMOS2\\DLL ; two folders\n"
+        "custom = a=b\n");
     m.env["OS2HOST_MACHINE"] = "sub/other.ini"; // relative to the working directory
-    ProbeResult r = m.run({"drives", "value", "system", "libpath", "value", "SYSTEM", "Custom", "value", "system",
-                           "none", "env", "OS2HOST_MACHINE"});
+    ProbeResult r = m.run({"drives", "value", "system", "libpath", "value", "SYSTEM", "Custom",
+                           "value", "system", "none", "env", "OS2HOST_MACHINE"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("drive C: " + m.path("c") + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("drive E: " + m.path("sub/e") + "\n"), std::string::npos) << r.out;
@@ -134,18 +144,20 @@ TEST_F(Core, SystemAndFontSettingsAreRead)
     ProbeResult r = m.run({"system"});
     EXPECT_EQ(lineOf(r.out, "screen"), "screen 1024x768") << "the default screen";
     EXPECT_TRUE(linesOf(r.out, "libpath").empty());
-    m.machineFile(std::string(basicMachine) + "[system]\nlibpath = C:\\OS2\\DLL;; C:\\MMOS2\\DLL;\nscreen = 640 x 480\n"
-                                              "[fonts]\nHelv = Nimbus Sans:bold / 13, 16,20\n"
-                                              "Tms Rmn = Nimbus Roman:style=Regular\n"
-                                              "Courier = :file=/usr/share/fonts/c.ttf\n");
+    m.machineFile(std::string(basicMachine) +
+                  "[system]\nlibpath = C:\\OS2\\DLL;; C:\\MMOS2\\DLL;\nscreen = 640 x 480\n"
+                  "[fonts]\nHelv = Nimbus Sans:bold / 13, 16,20\n"
+                  "Tms Rmn = Nimbus Roman:style=Regular\n"
+                  "Courier = :file=/usr/share/fonts/c.ttf\n");
     r = m.run({"system"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lineOf(r.out, "screen"), "screen 640x480");
     EXPECT_EQ(linesOf(r.out, "libpath"),
               (std::vector<std::string>{"libpath [C:\\OS2\\DLL]", "libpath [C:\\MMOS2\\DLL]"}));
-    EXPECT_EQ(linesOf(r.out, "font"), (std::vector<std::string>{"font [Helv] [Nimbus Sans:bold] 13 16 20",
-                                                                "font [Tms Rmn] [Nimbus Roman:style=Regular]",
-                                                                "font [Courier] [:file=/usr/share/fonts/c.ttf]"}));
+    EXPECT_EQ(linesOf(r.out, "font"),
+              (std::vector<std::string>{"font [Helv] [Nimbus Sans:bold] 13 16 20",
+                                        "font [Tms Rmn] [Nimbus Roman:style=Regular]",
+                                        "font [Courier] [:file=/usr/share/fonts/c.ttf]"}));
 }
 
 struct BadSetting
@@ -153,7 +165,10 @@ struct BadSetting
     const char* name;
     const char* value;
 };
-void PrintTo(const BadSetting& c, std::ostream* os) { *os << label(std::string(c.name) + c.value); }
+void PrintTo(const BadSetting& c, std::ostream* os)
+{
+    *os << label(std::string(c.name) + c.value);
+}
 class SettingError : public ::testing::TestWithParam<BadSetting>
 {
 };
@@ -167,7 +182,9 @@ TEST_P(SettingError, IsRefusedNamingTheVariable)
     ProbeResult r = m.run({"argv0"});
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(std::string(GetParam().name) + ": '" + GetParam().value + "'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string(GetParam().name) + ": '" + GetParam().value + "'"),
+              std::string::npos)
+        << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingError,
@@ -188,7 +205,8 @@ TEST_F(Core, DisplayDefaultsToHeadlessWithoutAScreen)
     m.env["OS2HOST_CODEPAGE"] = "850";
     m.env["OS2HOST_CLOCK_SCALE"] = "2.5";
     r = m.run({"settings"});
-    EXPECT_EQ(lineOf(r.out, "settings"), "settings display=x11 scale=2.5 cp=850 machine=" + m.path("machine.ini"));
+    EXPECT_EQ(lineOf(r.out, "settings"),
+              "settings display=x11 scale=2.5 cp=850 machine=" + m.path("machine.ini"));
 }
 
 // ---- the default machine ------------------------------------------------------
@@ -203,10 +221,12 @@ TEST(DefaultMachine, ProgramFolderIsAAndUserFolderIsC)
     fs::permissions(m.path("disk/SETUP"), fs::perms::owner_all);
     m.env["PROBE"] = m.path("disk/SETUP");
     ASSERT_FALSE(m.exists("data/quillmate/C"));
-    ProbeResult r = m.run({"drives", "argv0", "drive", "env", "OS2HOST_MACHINE", "env", "OS2HOST_EPOCH"});
+    ProbeResult r =
+        m.run({"drives", "argv0", "drive", "env", "OS2HOST_MACHINE", "env", "OS2HOST_EPOCH"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(linesOf(r.out, "drive"), (std::vector<std::string>{"drive A: " + m.path("disk"),
-                                                                 "drive C: " + m.path("data/quillmate/C"), "drive A"}));
+    EXPECT_EQ(linesOf(r.out, "drive"),
+              (std::vector<std::string>{"drive A: " + m.path("disk"),
+                                        "drive C: " + m.path("data/quillmate/C"), "drive A"}));
     EXPECT_TRUE(fs::is_directory(m.path("data/quillmate/C")));
     EXPECT_EQ(lineOf(r.out, "argv0"), "argv0 A:\\SETUP");
     // The effective machine is exported for the programs this one starts.
@@ -220,8 +240,9 @@ TEST(DefaultMachine, ProgramFolderIsAAndUserFolderIsC)
     TempMachine child;
     child.env["OS2HOST_MACHINE"] = file;
     ProbeResult c = child.run({"drives"});
-    EXPECT_EQ(linesOf(c.out, "drive"), (std::vector<std::string>{"drive A: " + m.path("disk"),
-                                                                 "drive C: " + m.path("data/quillmate/C")}));
+    EXPECT_EQ(linesOf(c.out, "drive"),
+              (std::vector<std::string>{"drive A: " + m.path("disk"),
+                                        "drive C: " + m.path("data/quillmate/C")}));
 }
 
 // ---- paths --------------------------------------------------------------------
@@ -229,16 +250,17 @@ TEST(DefaultMachine, ProgramFolderIsAAndUserFolderIsC)
 TEST_F(Core, LookupIgnoresCaseAndNewNamesKeepTheirCase)
 {
     m.write("c/Temp/ReadMe.TXT", "hello");
-    ProbeResult r = m.run({"resolve", "c:\\TEMP\\readme.txt", "resolve", "C:/temp/NewFile.Dat", "resolve", "c:\\",
-                           "resolve", "C:\\NOPE\\X", "resolve", "C:\\Temp\\ReadMe.TXT\\X", "write",
-                           "C:\\TEMP\\New.Txt", "made", "read", "c:\\temp\\NEW.TXT"});
+    ProbeResult r =
+        m.run({"resolve", "c:\\TEMP\\readme.txt", "resolve", "C:/temp/NewFile.Dat", "resolve",
+               "c:\\", "resolve", "C:\\NOPE\\X", "resolve", "C:\\Temp\\ReadMe.TXT\\X", "write",
+               "C:\\TEMP\\New.Txt", "made", "read", "c:\\temp\\NEW.TXT"});
     ASSERT_EQ(r.status, 0) << r.err;
     auto res = linesOf(r.out, "resolve");
     ASSERT_EQ(res.size(), 5u);
-    EXPECT_EQ(res[0], "resolve rc=0 drive=2 os2=C:\\Temp\\ReadMe.TXT host=" + m.path("c/Temp/ReadMe.TXT") +
-                          " exists=1 dir=0 ro=0");
-    EXPECT_EQ(res[1], "resolve rc=0 drive=2 os2=C:\\Temp\\NewFile.Dat host=" + m.path("c/Temp/NewFile.Dat") +
-                          " exists=0 dir=0 ro=0");
+    EXPECT_EQ(res[0], "resolve rc=0 drive=2 os2=C:\\Temp\\ReadMe.TXT host=" +
+                          m.path("c/Temp/ReadMe.TXT") + " exists=1 dir=0 ro=0");
+    EXPECT_EQ(res[1], "resolve rc=0 drive=2 os2=C:\\Temp\\NewFile.Dat host=" +
+                          m.path("c/Temp/NewFile.Dat") + " exists=0 dir=0 ro=0");
     EXPECT_EQ(res[2], "resolve rc=0 drive=2 os2=C:\\ host=" + m.path("c") + " exists=1 dir=1 ro=0");
     EXPECT_EQ(res[3], "resolve rc=3");
     EXPECT_EQ(res[4], "resolve rc=3") << "a file is no folder";
@@ -252,7 +274,8 @@ TEST_F(Core, ExactSpellingWinsWhenNamesDifferOnlyInCase)
     m.write("c/a/x", "lower");
     m.write("c/A/x", "upper");
     ProbeResult r = m.run({"read", "C:\\A\\X", "read", "C:\\a\\X"});
-    EXPECT_EQ(linesOf(r.out, "read"), (std::vector<std::string>{"read 1 [upper]", "read 1 [lower]"}));
+    EXPECT_EQ(linesOf(r.out, "read"),
+              (std::vector<std::string>{"read 1 [upper]", "read 1 [lower]"}));
 }
 
 struct Confined
@@ -260,7 +283,10 @@ struct Confined
     const char* path;
     const char* result; // the resolve line after "resolve "
 };
-void PrintTo(const Confined& c, std::ostream* os) { *os << label(c.path); }
+void PrintTo(const Confined& c, std::ostream* os)
+{
+    *os << label(c.path);
+}
 class Confinement : public Core, public ::testing::WithParamInterface<Confined>
 {
 };
@@ -278,32 +304,35 @@ TEST_P(Confinement, PathsNeverLeaveTheDrive)
     ASSERT_EQ(r.status, 0) << r.err;
     std::string want = GetParam().result;
     size_t at = want.find('@');
-    if (at != std::string::npos)
-        want.replace(at, 1, m.path("c"));
+    if (at != std::string::npos) want.replace(at, 1, m.path("c"));
     EXPECT_EQ(lineOf(r.out, "resolve"), "resolve " + want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Confinement,
-    ::testing::Values(Confined{"C:\\..\\..\\outside\\secret", "rc=3"},
-                      Confined{"C:\\..\\..\\outside", "rc=0 drive=2 os2=C:\\outside host=@/outside exists=0 dir=0 ro=0"},
-                      Confined{"C:\\Temp\\..\\..\\f", "rc=0 drive=2 os2=C:\\f host=@/f exists=0 dir=0 ro=0"},
-                      Confined{"C:\\out", "rc=5"}, Confined{"C:\\OUT\\secret", "rc=5"}, Confined{"C:\\up", "rc=5"},
-                      Confined{"C:\\dangling", "rc=5"},
-                      Confined{"C:\\in\\F", "rc=0 drive=2 os2=C:\\in\\f host=@/Temp/f exists=1 dir=0 ro=0"},
-                      Confined{"C:\\later", "rc=0 drive=2 os2=C:\\later host=@/Temp/gone exists=0 dir=0 ro=0"}));
+    ::testing::Values(
+        Confined{"C:\\..\\..\\outside\\secret", "rc=3"},
+        Confined{"C:\\..\\..\\outside",
+                 "rc=0 drive=2 os2=C:\\outside host=@/outside exists=0 dir=0 ro=0"},
+        Confined{"C:\\Temp\\..\\..\\f", "rc=0 drive=2 os2=C:\\f host=@/f exists=0 dir=0 ro=0"},
+        Confined{"C:\\out", "rc=5"}, Confined{"C:\\OUT\\secret", "rc=5"},
+        Confined{"C:\\up", "rc=5"}, Confined{"C:\\dangling", "rc=5"},
+        Confined{"C:\\in\\F", "rc=0 drive=2 os2=C:\\in\\f host=@/Temp/f exists=1 dir=0 ro=0"},
+        Confined{"C:\\later", "rc=0 drive=2 os2=C:\\later host=@/Temp/gone exists=0 dir=0 ro=0"}));
 
 TEST_F(Core, CurrentDirectoryIsKeptPerDrive)
 {
     m.mkdir("c/Temp/Sub");
     m.mkdir("d/Work");
     m.cwd = m.path("c/Temp"); // the shell's working directory lies on C:
-    ProbeResult r = m.run({"drive", "cwd", "C", "cwd", "D", "resolve", "x", "setcwd", "D", "Work", "setdrive", "d",
-                           "drive", "resolve", "y", "resolve", "C:z", "resolve", "\\w", "resolve", "..\\v", "cwd", "C",
-                           "setdrive", "Q", "drive"});
+    ProbeResult r = m.run(
+        {"drive",    "cwd", "C",     "cwd",      "D", "resolve", "x",   "setcwd",  "D",   "Work",
+         "setdrive", "d",   "drive", "resolve",  "y", "resolve", "C:z", "resolve", "\\w", "resolve",
+         "..\\v",    "cwd", "C",     "setdrive", "Q", "drive"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(linesOf(r.out, "drive"), (std::vector<std::string>{"drive C", "drive D", "drive D"}));
-    EXPECT_EQ(linesOf(r.out, "cwd"), (std::vector<std::string>{"cwd [Temp]", "cwd []", "cwd [Temp]"}));
+    EXPECT_EQ(linesOf(r.out, "cwd"),
+              (std::vector<std::string>{"cwd [Temp]", "cwd []", "cwd [Temp]"}));
     EXPECT_EQ(linesOf(r.out, "setdrive"), (std::vector<std::string>{"setdrive 1", "setdrive 0"}));
     auto res = linesOf(r.out, "resolve");
     ASSERT_EQ(res.size(), 5u);
@@ -320,21 +349,25 @@ TEST_F(Core, OutsideEveryDriveTheProgramStartsAtItsOwnDriveRoot)
     fs::permissions(m.path("disk/SETUP.EXE"), fs::perms::owner_all);
     m.env["PROBE"] = m.path("disk/SETUP.EXE");
     m.cwd = "/";
-    ProbeResult r = m.run({"argv0", "drive", "cwd", "A", "os2of", m.path("disk/SETUP.EXE"), "os2of", "/"});
+    ProbeResult r =
+        m.run({"argv0", "drive", "cwd", "A", "os2of", m.path("disk/SETUP.EXE"), "os2of", "/"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lineOf(r.out, "argv0"), "argv0 A:\\SETUP.EXE");
     EXPECT_EQ(lineOf(r.out, "drive"), "drive A");
     EXPECT_EQ(lineOf(r.out, "cwd"), "cwd []");
-    EXPECT_EQ(linesOf(r.out, "os2of"), (std::vector<std::string>{"os2of [A:\\SETUP.EXE]", "os2of []"}));
+    EXPECT_EQ(linesOf(r.out, "os2of"),
+              (std::vector<std::string>{"os2of [A:\\SETUP.EXE]", "os2of []"}));
 }
 
 TEST_F(Core, DriveFlagsAreSurfaced)
 {
     m.mkdir("e");
-    m.machineFile(std::string(basicMachine) + "E = e\nF = nowhere\n[drive D]\nreadonly = yes\n[drive F]\nnotready = yes\n");
+    m.machineFile(std::string(basicMachine) +
+                  "E = e\nF = nowhere\n[drive D]\nreadonly = yes\n[drive F]\nnotready = yes\n");
     m.write("d/f", "old");
-    ProbeResult r = m.run({"resolve", "D:\\f", "write", "D:\\f", "new", "write", "D:\\g", "new", "resolve", "F:\\x",
-                           "resolve", "G:\\x", "resolve", "1:\\x", "resolve", "E:\\x", "free", "F", "setdrive", "G"});
+    ProbeResult r = m.run({"resolve", "D:\\f",   "write", "D:\\f",   "new",      "write",   "D:\\g",
+                           "new",     "resolve", "F:\\x", "resolve", "G:\\x",    "resolve", "1:\\x",
+                           "resolve", "E:\\x",   "free",  "F",       "setdrive", "G"});
     ASSERT_EQ(r.status, 0) << r.err;
     auto res = linesOf(r.out, "resolve");
     ASSERT_EQ(res.size(), 5u);
@@ -356,7 +389,8 @@ TEST_F(Core, OverlongNamesAreRefused)
     std::string longPath = "C:";
     while (longPath.size() < 260)
         longPath += "\\abcdefgh";
-    ProbeResult r = m.run({"resolve", "C:\\" + longName, "resolve", longPath, "resolve", "C:\\" + longName.substr(1)});
+    ProbeResult r = m.run({"resolve", "C:\\" + longName, "resolve", longPath, "resolve",
+                           "C:\\" + longName.substr(1)});
     auto res = linesOf(r.out, "resolve");
     ASSERT_EQ(res.size(), 3u);
     EXPECT_EQ(res[0], "resolve rc=206");
@@ -371,10 +405,11 @@ TEST_F(Core, BudgetIsSharedByTheProcessesOfOneRun)
     m.machineFile(std::string(basicMachine) + "[drive C]\nfree = 1000\n");
     ProbeResult a = m.run({"free", "C", "charge", "C", "600", "free", "C"});
     EXPECT_EQ(linesOf(a.out, "free"), (std::vector<std::string>{"free 1000", "free 400"}));
-    ProbeResult b = m.run({"free", "C", "charge", "C", "401", "charge", "C", "400", "free", "C", "charge", "C", "-700",
-                           "free", "C"});
+    ProbeResult b = m.run({"free", "C", "charge", "C", "401", "charge", "C", "400", "free", "C",
+                           "charge", "C", "-700", "free", "C"});
     EXPECT_EQ(linesOf(b.out, "free"), (std::vector<std::string>{"free 400", "free 0", "free 700"}));
-    EXPECT_EQ(linesOf(b.out, "charge"), (std::vector<std::string>{"charge 0", "charge 1", "charge 1"}));
+    EXPECT_EQ(linesOf(b.out, "charge"),
+              (std::vector<std::string>{"charge 0", "charge 1", "charge 1"}));
     m.newRun();
     ProbeResult c = m.run({"free", "C"});
     EXPECT_EQ(lineOf(c.out, "free"), "free 1000") << "a new run starts with the machine's figure";
@@ -405,10 +440,13 @@ TEST_F(Core, WholeFileWritesAreCharged)
 {
     m.machineFile(std::string(basicMachine) + "[drive C]\nfree = 1000\n");
     std::string big(700, 'b');
-    ProbeResult r = m.run({"write", "C:\\f", std::string(300, 'a'), "free", "C", "write", "C:\\F", std::string(100, 'a'),
-                           "free", "C", "write", "C:\\g", big + big, "free", "C"});
-    EXPECT_EQ(linesOf(r.out, "write"), (std::vector<std::string>{"write rc=0", "write rc=0", "write rc=112"}));
-    EXPECT_EQ(linesOf(r.out, "free"), (std::vector<std::string>{"free 700", "free 900", "free 900"}));
+    ProbeResult r =
+        m.run({"write", "C:\\f", std::string(300, 'a'), "free", "C", "write", "C:\\F",
+               std::string(100, 'a'), "free", "C", "write", "C:\\g", big + big, "free", "C"});
+    EXPECT_EQ(linesOf(r.out, "write"),
+              (std::vector<std::string>{"write rc=0", "write rc=0", "write rc=112"}));
+    EXPECT_EQ(linesOf(r.out, "free"),
+              (std::vector<std::string>{"free 700", "free 900", "free 900"}));
     EXPECT_FALSE(m.exists("c/g")) << "a write that does not fit leaves nothing";
     EXPECT_EQ(fs::file_size(m.path("c/f")), 100u);
 }
@@ -430,7 +468,10 @@ struct FaultCase
     const char* target;
     const char* result;
 };
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << label(std::string(c.call) + c.target); }
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << label(std::string(c.call) + c.target);
+}
 class Faults : public Core, public ::testing::WithParamInterface<FaultCase>
 {
 };
@@ -438,9 +479,10 @@ class Faults : public Core, public ::testing::WithParamInterface<FaultCase>
 TEST_P(Faults, MatchCallAndTarget)
 {
     m.mkdir("c/TEMP");
-    m.machineFile(std::string(basicMachine) + "[faults]\nDosStartSession = 1041\nDosOpen = 2\n"
-                                              "DosOpen C:\\TEMP\\~INS0463.~MP = 5   ; only this file\n"
-                                              "mciSendCommand MCI_SYSINFO_SET_ALIAS = 5005\nWinCreateObject = 0\n");
+    m.machineFile(std::string(basicMachine) +
+                  "[faults]\nDosStartSession = 1041\nDosOpen = 2\n"
+                  "DosOpen C:\\TEMP\\~INS0463.~MP = 5   ; only this file\n"
+                  "mciSendCommand MCI_SYSINFO_SET_ALIAS = 5005\nWinCreateObject = 0\n");
     m.cwd = m.path("c/TEMP");
     ProbeResult r = m.run({"fault", GetParam().call, GetParam().target});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -457,16 +499,17 @@ TEST_P(Faults, MatchCallAndTarget)
         EXPECT_TRUE(f.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Faults,
-                         ::testing::Values(FaultCase{"DosStartSession", "", "1 1041"},
-                                           FaultCase{"DosOpen", "c:\\temp\\~ins0463.~mp", "1 5"},
-                                           FaultCase{"DosOpen", "~INS0463.~MP", "1 5"},
-                                           FaultCase{"DosOpen", "C:\\TEMP\\other", "1 2"},
-                                           FaultCase{"mciSendCommand", "MCI_SYSINFO_SET_ALIAS", "1 5005"},
-                                           FaultCase{"mciSendCommand", "MCI_SYSINFO_INSTALL_DRIVER", "0 -12345"},
-                                           FaultCase{"WinCreateObject", "x", "1 0"},
-                                           FaultCase{"dosopen", "C:\\x", "0 -12345"},
-                                           FaultCase{"DosDelete", "C:\\TEMP\\~INS0463.~MP", "0 -12345"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Faults,
+    ::testing::Values(FaultCase{"DosStartSession", "", "1 1041"},
+                      FaultCase{"DosOpen", "c:\\temp\\~ins0463.~mp", "1 5"},
+                      FaultCase{"DosOpen", "~INS0463.~MP", "1 5"},
+                      FaultCase{"DosOpen", "C:\\TEMP\\other", "1 2"},
+                      FaultCase{"mciSendCommand", "MCI_SYSINFO_SET_ALIAS", "1 5005"},
+                      FaultCase{"mciSendCommand", "MCI_SYSINFO_INSTALL_DRIVER", "0 -12345"},
+                      FaultCase{"WinCreateObject", "x", "1 0"},
+                      FaultCase{"dosopen", "C:\\x", "0 -12345"},
+                      FaultCase{"DosDelete", "C:\\TEMP\\~INS0463.~MP", "0 -12345"}));
 
 // ---- the journal ------------------------------------------------------------------
 
@@ -495,11 +538,21 @@ TEST_F(Core, StartAndExitCarryArgvCommandLineAndCode)
     }
 }
 
+TEST_F(Core, LayerLibrariesAreFoundNextToTheLibrary)
+{
+    ProbeResult r = m.run({"libdir"});
+    // The build puts programs and the layer's libraries in one folder.
+    EXPECT_EQ(lineOf(r.out, "libdir"),
+              "libdir [" + fs::canonical(COREPROBE).parent_path().string() + "]");
+    EXPECT_TRUE(fs::exists(fs::canonical(COREPROBE).parent_path() / "libos2core.so"));
+}
+
 TEST_F(Core, StartedProgramGetsItsOs2PathAndRawCommandLine)
 {
     m.env["OS2HOST_ARGV0"] = "C:\\TEMP\\~INS0363.~MP";
     m.env["OS2HOST_CMDLINE"] = " -f \"A:\\SETUP.INS\"  -x\t\xe4";
-    ProbeResult r = m.run({"argv0", "cmdline", "env", "OS2HOST_ARGV0", "env", "OS2HOST_CMDLINE", "declare", "QM20DEL"});
+    ProbeResult r = m.run({"argv0", "cmdline", "env", "OS2HOST_ARGV0", "env", "OS2HOST_CMDLINE",
+                           "declare", "QM20DEL"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lineOf(r.out, "argv0"), "argv0 C:\\TEMP\\~INS0363.~MP");
     EXPECT_EQ(lineOf(r.out, "cmdline"), "cmdline [ -f \"A:\\SETUP.INS\"  -x\t\xe4]");
@@ -519,7 +572,10 @@ struct Escape
     const char* hexIn;
     const char* utf8Out; // hex of the decoded JSON string
 };
-void PrintTo(const Escape& c, std::ostream* os) { *os << c.hexIn; }
+void PrintTo(const Escape& c, std::ostream* os)
+{
+    *os << c.hexIn;
+}
 class JournalEscaping : public Core, public ::testing::WithParamInterface<Escape>
 {
 };
@@ -540,16 +596,17 @@ TEST_P(JournalEscaping, AnyBytesBecomeValidJson)
     EXPECT_EQ(hex, GetParam().utf8Out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JournalEscaping,
-                         ::testing::Values(Escape{"22", "22"}, Escape{"5c", "5c"}, Escape{"0a0d09", "0a0d09"},
-                                           Escape{"0001071f7f", "0001071f7f"}, Escape{"41c3a942", "41c3a942"},
-                                           Escape{"e282ac", "e282ac"}, Escape{"f09f9880", "f09f9880"},
-                                           Escape{"81", "c281"}, Escape{"ff", "c3bf"},
-                                           Escape{"c0af", "c380c2af"},        // overlong '/'
-                                           Escape{"eda080", "c3adc2a0c280"},  // a lone surrogate
-                                           Escape{"e282", "c3a2c282"},        // cut short
-                                           Escape{"f4908080", "c3b4c290c280c280"}, // past U+10FFFF
-                                           Escape{"c3", "c383"}, Escape{"e9e0", "c3a9c3a0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JournalEscaping,
+    ::testing::Values(Escape{"22", "22"}, Escape{"5c", "5c"}, Escape{"0a0d09", "0a0d09"},
+                      Escape{"0001071f7f", "0001071f7f"}, Escape{"41c3a942", "41c3a942"},
+                      Escape{"e282ac", "e282ac"}, Escape{"f09f9880", "f09f9880"},
+                      Escape{"81", "c281"}, Escape{"ff", "c3bf"},
+                      Escape{"c0af", "c380c2af"},             // overlong '/'
+                      Escape{"eda080", "c3adc2a0c280"},       // a lone surrogate
+                      Escape{"e282", "c3a2c282"},             // cut short
+                      Escape{"f4908080", "c3b4c290c280c280"}, // past U+10FFFF
+                      Escape{"c3", "c383"}, Escape{"e9e0", "c3a9c3a0"}));
 
 TEST_F(Core, ConcurrentAppendsKeepEveryLineWhole)
 {
@@ -571,7 +628,8 @@ TEST_F(Core, ConcurrentAppendsKeepEveryLineWhole)
         if (e["event"] == "burst")
         {
             EXPECT_EQ(e["pad"].get<std::string>().size(), 3000u);
-            EXPECT_EQ(e["n"].get<int>(), perPid[e["pid"].get<int>()]++) << "in order within a process";
+            EXPECT_EQ(e["n"].get<int>(), perPid[e["pid"].get<int>()]++)
+                << "in order within a process";
         }
     EXPECT_EQ(perPid.size(), (size_t)procs);
 }
@@ -581,7 +639,8 @@ TEST_F(Core, JournalThatCannotBeOpenedIsRefused)
     m.env["OS2HOST_JOURNAL"] = m.path("no/such/folder/j.jsonl");
     ProbeResult r = m.run({"argv0"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("journal " + m.path("no/such/folder/j.jsonl")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("journal " + m.path("no/such/folder/j.jsonl")), std::string::npos)
+        << r.err;
 }
 
 // ---- the clock ----------------------------------------------------------------------
@@ -620,14 +679,15 @@ TEST_F(Core, RegistrySeesARunningProgramAndForgetsAnEndedOne)
 {
     m.env["OS2HOST_ARGV0"] = "C:\\TEMP\\~INS0463.~MP";
     std::array<int, 2> fds;
-    int pid = m.start({"declare", "QM20INST", "touch", m.path("ready"), "wait", m.path("go")}, fds.data());
+    int pid = m.start({"declare", "QM20INST", "touch", m.path("ready"), "wait", m.path("go")},
+                      fds.data());
     m.env.erase("OS2HOST_ARGV0");
     while (!m.exists("ready"))
         ::usleep(2000);
     ProbeResult seen = m.run({"find", "qm20inst", "find", "QM20DEL"});
-    EXPECT_EQ(linesOf(seen.out, "find"), (std::vector<std::string>{"find 1 QM20INST C:\\TEMP\\~INS0463.~MP " +
-                                                                       std::to_string(pid),
-                                                                   "find 0   0"}));
+    EXPECT_EQ(linesOf(seen.out, "find"),
+              (std::vector<std::string>{
+                  "find 1 QM20INST C:\\TEMP\\~INS0463.~MP " + std::to_string(pid), "find 0   0"}));
     m.write("go", "");
     EXPECT_EQ(TempMachine::finish(pid, fds.data()).status, 0);
     ProbeResult gone = m.run({"find", "QM20INST"});
@@ -637,7 +697,9 @@ TEST_F(Core, RegistrySeesARunningProgramAndForgetsAnEndedOne)
 TEST_F(Core, AForkedChildThatEndsIsNotTheProgramEnding)
 {
     std::array<int, 2> fds;
-    int pid = m.start({"declare", "QM20SET", "forkexit", "touch", m.path("ready"), "wait", m.path("go")}, fds.data());
+    int pid =
+        m.start({"declare", "QM20SET", "forkexit", "touch", m.path("ready"), "wait", m.path("go")},
+                fds.data());
     while (!m.exists("ready"))
         ::usleep(2000);
     EXPECT_EQ(lineOf(m.run({"find", "QM20SET"}).out, "find").substr(0, 14), "find 1 QM20SET");
@@ -653,7 +715,8 @@ TEST_F(Core, AForkedChildThatEndsIsNotTheProgramEnding)
 TEST_F(Core, RegistryForgetsAKilledProgramEvenBeforeItIsReaped)
 {
     std::array<int, 2> fds;
-    int pid = m.start({"declare", "QM20INST", "touch", m.path("ready"), "wait", m.path("never")}, fds.data());
+    int pid = m.start({"declare", "QM20INST", "touch", m.path("ready"), "wait", m.path("never")},
+                      fds.data());
     while (!m.exists("ready"))
         ::usleep(2000);
     ::kill(pid, SIGKILL);
@@ -667,7 +730,8 @@ TEST_F(Core, RegistryForgetsAKilledProgramEvenBeforeItIsReaped)
 TEST_F(Core, RegistryIsMachineWideAcrossRuns)
 {
     std::array<int, 2> fds;
-    int pid = m.start({"declare", "QM20SET", "touch", m.path("ready"), "wait", m.path("go")}, fds.data());
+    int pid =
+        m.start({"declare", "QM20SET", "touch", m.path("ready"), "wait", m.path("go")}, fds.data());
     while (!m.exists("ready"))
         ::usleep(2000);
     m.newRun();
@@ -689,14 +753,17 @@ TEST_F(Core, InputLinesAreUsedOnceAcrossProcesses)
                          "logo: click\n");
     m.env["OS2HOST_INPUT"] = "input.txt";
     ProbeResult a = m.run({"input", "dialog 1", "input", "logo"});
-    ProbeResult b = m.run({"input", "dialog 1", "input", "msgbox", "input", "dialog 1", "input", "msgbox", "input",
-                           "logo", "input", "dialog 2"});
-    EXPECT_EQ(linesOf(a.out, "input"), (std::vector<std::string>{"input 1 [press 1]", "input 1 [click]"}));
+    ProbeResult b = m.run({"input", "dialog 1", "input", "msgbox", "input", "dialog 1", "input",
+                           "msgbox", "input", "logo", "input", "dialog 2"});
+    EXPECT_EQ(linesOf(a.out, "input"),
+              (std::vector<std::string>{"input 1 [press 1]", "input 1 [click]"}));
     EXPECT_EQ(linesOf(b.out, "input"),
-              (std::vector<std::string>{"input 1 [check 2002; text 3001 \"C:\\DSPAPP\"; press 1]", "input 1 [press 2]",
-                                        "input 0 []", "input 0 []", "input 0 []", "input 0 []"}));
+              (std::vector<std::string>{"input 1 [check 2002; text 3001 \"C:\\DSPAPP\"; press 1]",
+                                        "input 1 [press 2]", "input 0 []", "input 0 []",
+                                        "input 0 []", "input 0 []"}));
     m.newRun();
-    EXPECT_EQ(lineOf(m.run({"input", "dialog 1"}).out, "input"), "input 1 [press 1]") << "a new run starts over";
+    EXPECT_EQ(lineOf(m.run({"input", "dialog 1"}).out, "input"), "input 1 [press 1]")
+        << "a new run starts over";
 }
 
 TEST_F(Core, ConcurrentProcessesNeverTakeTheSameLine)
@@ -721,7 +788,8 @@ TEST_F(Core, ConcurrentProcessesNeverTakeTheSameLine)
         for (const std::string& line : linesOf(TempMachine::finish(pid, fds.data()).out, "input"))
             line == "input 0 []" ? (void)++empty : (void)taken.insert(line);
     EXPECT_EQ(taken.size(), 40u);
-    EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()).size(), 40u) << "a line was used twice";
+    EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()).size(), 40u)
+        << "a line was used twice";
     EXPECT_EQ(empty, 20);
 }
 
@@ -731,7 +799,9 @@ TEST_F(Core, MissingInputScriptIsRefused)
     ProbeResult r = m.run({"input", "msgbox"});
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("input script " + m.path("nothere.txt") + ": cannot be read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("input script " + m.path("nothere.txt") + ": cannot be read"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Core, NoInputScriptGivesNoLines)

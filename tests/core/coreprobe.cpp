@@ -28,6 +28,8 @@ int main(int argc, char** argv)
         auto arg = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
         if (cmd == "argv0")
             std::printf("argv0 %s\n", argv[0]);
+        else if (cmd == "libdir")
+            std::printf("libdir [%s]\n", layerLibDir().c_str());
         else if (cmd == "cmdline")
             std::printf("cmdline [%s]\n", rawCommandLine().c_str());
         else if (cmd == "resolve")
@@ -38,8 +40,8 @@ int main(int argc, char** argv)
             if (rc)
                 std::printf("resolve rc=%u\n", rc);
             else
-                std::printf("resolve rc=0 drive=%d os2=%s host=%s exists=%d dir=%d ro=%d\n", r.drive, r.os2.c_str(),
-                            r.host.c_str(), r.exists, r.isDir, r.readonly);
+                std::printf("resolve rc=0 drive=%d os2=%s host=%s exists=%d dir=%d ro=%d\n",
+                            r.drive, r.os2.c_str(), r.host.c_str(), r.exists, r.isDir, r.readonly);
         }
         else if (cmd == "os2of")
             std::printf("os2of [%s]\n", os2PathOfHost(arg()).c_str());
@@ -56,7 +58,8 @@ int main(int argc, char** argv)
             std::printf("setcwd ok\n");
         }
         else if (cmd == "free")
-            std::printf("free %llu\n", (unsigned long long)driveFreeBytes(std::toupper(arg()[0]) - 'A'));
+            std::printf("free %llu\n",
+                        (unsigned long long)driveFreeBytes(std::toupper(arg()[0]) - 'A'));
         else if (cmd == "charge") // drive, bytes
         {
             int d = std::toupper(arg()[0]) - 'A';
@@ -141,8 +144,9 @@ int main(int argc, char** argv)
             std::printf("read %d [%s]\n", ok ? 1 : 0, b.c_str());
         }
         else if (cmd == "settings")
-            std::printf("settings display=%s scale=%g cp=%d machine=%s\n", settings().display.c_str(),
-                        settings().clockScale, settings().codePage, settings().machineFile.c_str());
+            std::printf("settings display=%s scale=%g cp=%d machine=%s\n",
+                        settings().display.c_str(), settings().clockScale, settings().codePage,
+                        settings().machineFile.c_str());
         else if (cmd == "system")
         {
             std::printf("screen %dx%d\n", machine().screenCx, machine().screenCy);
@@ -172,14 +176,12 @@ int main(int argc, char** argv)
         else if (cmd == "touch")
         {
             FILE* f = std::fopen(arg(), "w");
-            if (f)
-                std::fclose(f);
+            if (f) std::fclose(f);
         }
         else if (cmd == "forkexit") // a child that ends before it could exec
         {
             pid_t pid = fork();
-            if (pid == 0)
-                std::exit(7);
+            if (pid == 0) std::exit(7);
             int st = 0;
             waitpid(pid, &st, 0);
             std::printf("forkexit %d\n", WEXITSTATUS(st));

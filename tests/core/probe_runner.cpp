@@ -20,8 +20,7 @@ TempMachine::TempMachine()
 {
     char tmpl[] = "/tmp/coretest-XXXXXX";
     char* d = ::mkdtemp(tmpl);
-    if (!d)
-        throw std::runtime_error("mkdtemp failed");
+    if (!d) throw std::runtime_error("mkdtemp failed");
     root = fs::canonical(d).string();
     mkdir("run");
     mkdir("home");
@@ -45,10 +44,14 @@ void TempMachine::newRun()
 {
     timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    env["OS2HOST_EPOCH"] = std::to_string((unsigned long long)ts.tv_sec * 1000000000ull + ts.tv_nsec);
+    env["OS2HOST_EPOCH"] =
+        std::to_string((unsigned long long)ts.tv_sec * 1000000000ull + ts.tv_nsec);
 }
 
-void TempMachine::mkdir(const std::string& rel) const { fs::create_directories(path(rel)); }
+void TempMachine::mkdir(const std::string& rel) const
+{
+    fs::create_directories(path(rel));
+}
 
 void TempMachine::write(const std::string& rel, const std::string& text) const
 {
@@ -65,13 +68,15 @@ std::string TempMachine::read(const std::string& rel) const
     return ss.str();
 }
 
-bool TempMachine::exists(const std::string& rel) const { return fs::exists(fs::symlink_status(path(rel))); }
+bool TempMachine::exists(const std::string& rel) const
+{
+    return fs::exists(fs::symlink_status(path(rel)));
+}
 
 int TempMachine::start(const std::vector<std::string>& args, int* fds) const
 {
     int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        return -1;
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return -1;
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env)
         envStrings.push_back(k + "=" + v);
@@ -94,8 +99,7 @@ int TempMachine::start(const std::vector<std::string>& args, int* fds) const
         ::close(err[0]);
         ::close(out[1]);
         ::close(err[1]);
-        if (::chdir(cwd.c_str()) != 0)
-            ::_exit(120);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(120);
         ::execve(prog.c_str(), argv.data(), envp.data());
         ::_exit(121);
     }
@@ -112,8 +116,7 @@ static std::string drain(int fd)
     char buf[4096];
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            s.append(buf, (size_t)n);
+        if (n > 0) s.append(buf, (size_t)n);
     ::close(fd);
     return s;
 }
@@ -136,8 +139,7 @@ ProbeResult TempMachine::run(const std::vector<std::string>& args) const
 {
     int fds[2];
     int pid = start(args, fds);
-    if (pid < 0)
-        return {};
+    if (pid < 0) return {};
     return finish(pid, fds);
 }
 
@@ -168,8 +170,7 @@ std::vector<std::string> linesOf(const std::string& out, const std::string& word
     std::istringstream in(out);
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(word + " ", 0) == 0 || line == word)
-            lines.push_back(line);
+        if (line.rfind(word + " ", 0) == 0 || line == word) lines.push_back(line);
     return lines;
 }
 
