@@ -115,6 +115,8 @@ bool readIni(Parser& p, std::string_view text, std::vector<IniSection>* ini)
 {
     int lineNo = 0;
     size_t pos = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") // a byte-order mark from an editor
+        pos = 3;
     while (pos < text.size())
     {
         size_t nl = text.find('\n', pos);

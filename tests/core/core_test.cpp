@@ -160,6 +160,15 @@ TEST_F(Core, SystemAndFontSettingsAreRead)
                                         "font [Courier] [:file=/usr/share/fonts/c.ttf]"}));
 }
 
+TEST_F(Core, MachineFileFromAnotherEditorIsRead)
+{
+    m.machineFile("\xEF\xBB\xBF; saved with a byte-order mark and CR LF\r\n[drives]\r\nC = c\r\n"
+                  "[drive C]\r\nfree = 77\r\n");
+    ProbeResult r = m.run({"free", "C"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lineOf(r.out, "free"), "free 77");
+}
+
 struct BadSetting
 {
     const char* name;

@@ -1,0 +1,31 @@
+// A stand-in for an installation engine that is already running: it
+// declares module QM20INST and stays up until a file named STOP appears in
+// its directory (or 60 seconds have passed). Started with arguments (as the
+// launcher starts the loaded engine's file) it ends at once.
+#include "os2dos.h"
+
+OS2_MODULE_NAME("QM20INST");
+
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        return 0;
+    char stop[300];
+    int n = 0;
+    for (const char* p = argv[0]; *p && n < 280; p++)
+        stop[n++] = *p;
+    while (n > 0 && stop[n - 1] != '\\')
+        n--;
+    const char* name = "STOP";
+    for (const char* p = name; *p; p++)
+        stop[n++] = *p;
+    stop[n] = 0;
+    for (int i = 0; i < 6000; i++)
+    {
+        FILESTATUS3 status;
+        if (DosQueryPathInfo(stop, FIL_STANDARD, &status, sizeof status) == NO_ERROR)
+            break;
+        DosSleep(10);
+    }
+    return 0;
+}
