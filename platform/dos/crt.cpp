@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <stdio.h>
 #include <unistd.h>
 #include <vector>
@@ -21,7 +22,34 @@ struct Stream
     bool text = true;
     bool append = false;
     uint64_t pos = 0; // position in the host file's bytes
+    Stream* prev = nullptr;
+    Stream* next = nullptr;
 };
+
+// Every open stream, so that a stream a program never closes is still
+// known (the C library flushes it at exit) rather than lost memory.
+std::mutex streamsLock;
+Stream* openStreams = nullptr;
+
+void enlist(Stream* s)
+{
+    std::lock_guard<std::mutex> g(streamsLock);
+    s->next = openStreams;
+    if (openStreams)
+        openStreams->prev = s;
+    openStreams = s;
+}
+
+void unlist(Stream* s)
+{
+    std::lock_guard<std::mutex> g(streamsLock);
+    if (s->prev)
+        s->prev->next = s->next;
+    else if (openStreams == s)
+        openStreams = s->next;
+    if (s->next)
+        s->next->prev = s->prev;
+}
 
 ssize_t rawRead(Stream& s, char* buf, size_t size, uint64_t at)
 {
@@ -140,6 +168,7 @@ int streamClose(void* cookie)
 {
     Stream* s = (Stream*)cookie;
     dos::closeFile(&s->file);
+    unlist(s);
     delete s;
     return 0;
 }
@@ -194,6 +223,7 @@ OS2API FILE* Os2Fopen(const char* path, const char* mode)
     }
     char cookieMode[3] = {mode[0], (char)(plus ? '+' : 0), 0};
     cookie_io_functions_t io = {streamRead, streamWrite, streamSeek, streamClose};
+    enlist(s);
     FILE* fp = fopencookie(s, cookieMode, io);
     if (!fp) {
         int err = errno;

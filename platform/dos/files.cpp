@@ -208,6 +208,11 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
     bool modifies = writes || replace || created;
     if (modifies && readonlyDrive(r.drive))
         return ERROR_ACCESS_DENIED;
+    // A read-only file stays so whoever runs the machine (even the host's
+    // superuser, whom the host itself would let write).
+    struct stat st;
+    if (modifies && r.exists && stat(r.host.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+        return ERROR_ACCESS_DENIED;
 
     int fd;
     if (created)

@@ -100,6 +100,20 @@ TEST_F(Dos, AccessModesAreEnforced)
     EXPECT_EQ(m.read("c/f.txt"), "data");
 }
 
+TEST_F(Dos, ReadonlyFilesStayUnchanged)
+{
+    m.write("c/ro.txt", "keep");
+    chmod(m.path("c/ro.txt").c_str(), 0444);
+    Lines out = m.probe({"open C:\\RO.TXT 0x01 0x42", "open C:\\RO.TXT 0x12 0x41", "delete C:\\RO.TXT",
+                         "open C:\\RO.TXT 0x01 0x40", "open C:\\NEW.TXT 0x10 0x42 0 1", "close $",
+                         "pathinfo C:\\NEW.TXT"});
+    Lines want = {"rc=5 hfile=untouched action=untouched", "rc=5 hfile=untouched action=untouched", "rc=5",
+                  "rc=0 hfile=3 action=1",                 "rc=0 hfile=4 action=2",                 "rc=0",
+                  "rc=0 size=0 attr=-ar--"};
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(m.read("c/ro.txt"), "keep");
+}
+
 TEST_F(Dos, ShareModesAndDeletingOpenFiles)
 {
     m.write("c/f.txt", "data");
@@ -658,4 +672,19 @@ TEST_F(Sessions, RegistrySeesRunningProgramsOnly)
     EXPECT_EQ(queries[0]["rc"], 126);
 }
 
+} // namespace
+
+namespace
+{
+// ---- Resources of the program -------------------------------------------------------
+
+TEST_F(Dos, ResourcesOfTheProgram)
+{
+    Lines out = m.probe({"res 3000 600", "res 5 600", "res 3000 601", "res 3001 600"});
+    Lines want = {"rc=0 sizerc=0 size=9 data=\"chunk\\r\\n\\x00\\xff\" free=0 again=87",
+                  "rc=0 sizerc=0 size=2 data=\"12\" free=0 again=87",
+                  "rc=87 sizerc=87 size=untouched pointer=untouched",
+                  "rc=87 sizerc=87 size=untouched pointer=untouched"};
+    EXPECT_EQ(out, want);
+}
 } // namespace
