@@ -280,8 +280,9 @@ APIRET writeWholeFile(std::string_view os2path, std::string_view bytes)
     if (!chargeDrive(r.drive, delta)) return ERROR_DISK_FULL;
     if (!core::hostWriteAtomic(r.host, bytes))
     {
+        int err = errno;
         chargeDrive(r.drive, -delta);
-        return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+        return err == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
     }
     return NO_ERROR;
 }
