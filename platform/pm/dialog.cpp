@@ -4,7 +4,8 @@
 // Dialog units: one horizontal unit is a quarter of the dialog font's
 // average character width, one vertical unit an eighth of its height
 // (maximum baseline extent), as the font the graphics layer picks for the
-// frame's PP_FONTNAMESIZE (default "8.Helv") reports them.
+// frame's PP_FONTNAMESIZE (default "8.Helv") reports them. A template's size
+// is that of the area inside the frame's border and title bar.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -279,19 +280,30 @@ OS2API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODUL
     Units u = unitsFor(font);
     std::string framePP = presParamBytes(f.presParams);
     ULONG fcf = f.frameFlags;
+    // The template's size is the area inside the border and title bar; the
+    // controls are placed from its lower left corner.
+    Window shape;
+    shape.frameFlags = fcf;
+    shape.style = f.style;
+    LONG l, b, r, top;
+    frameInsets(&shape, &l, &b, &r, &top);
+    deferCreateJournal = true;
     HWND dlg = WinCreateWindow(hwndParent, WC_FRAME, f.text.c_str(), f.style & ~WS_VISIBLE,
-                               u.x(f.x), u.y(f.y), u.x(f.cx), u.y(f.cy), hwndOwner, HWND_TOP, f.id,
-                               &fcf, f.presParams.empty() ? nullptr : framePP.data());
+                               u.x(f.x), u.y(f.y), u.x(f.cx) + l + r, u.y(f.cy) + b + top, hwndOwner,
+                               HWND_TOP, f.id, &fcf,
+                               f.presParams.empty() ? nullptr : framePP.data());
+    deferCreateJournal = false;
     Window* d = find(dlg);
     if (!d)
         return 0;
     d->frameFlags = fcf;
     d->dialog = std::make_unique<DialogState>();
     d->dialog->templateId = idDlg;
+    journalWindow("create", d);
     for (const os2host::DialogItem& it : f.children)
     {
         std::string pp = presParamBytes(it.presParams);
-        HWND c = WinCreateWindow(dlg, classOf(it), it.text.c_str(), it.style, u.x(it.x), u.y(it.y),
+        HWND c = WinCreateWindow(dlg, classOf(it), it.text.c_str(), it.style, l + u.x(it.x), b + u.y(it.y),
                                  u.x(it.cx), u.y(it.cy), dlg, HWND_TOP, it.id, nullptr,
                                  it.presParams.empty() ? nullptr : pp.data());
         if (!c)

@@ -68,6 +68,7 @@ struct Window
     ULONG frameFlags = 0; // FCF_* of frames
     LONG x = 0, y = 0, cx = 0, cy = 0; // relative to the parent
     std::string text;
+    std::string journalClass; // class named in the journal, when not cls
     std::vector<uint8_t> words;
     std::vector<os2host::PresParam> presParams;
     std::vector<HWND> children; // bottom of the z-order first
@@ -91,6 +92,9 @@ POINTL originInTop(const Window* w);      // window (0,0) in its top-level windo
 bool visibleOnScreen(const Window* w);    // it and every ancestor visible
 bool enabledForInput(const Window* w);    // it and every ancestor enabled
 void journalWindow(const char* action, const Window* w);
+// Set while a caller that completes a window first (standard windows,
+// dialogs, message boxes) creates it: that caller journals `create` itself.
+extern bool deferCreateJournal;
 HAB theHab();
 const WindowClass* predefinedClass(ULONG number);
 void registerControlClasses();            // controls.cpp
@@ -112,6 +116,8 @@ void dropTimersOf(HWND hwnd);
 void dropMessagesOf(HWND hwnd);
 // Runs a modal loop until `done` says so; idle calls the back end.
 void modalLoop(HWND hwnd, bool (*done)(HWND));
+// Dispatches every message waiting now (not WM_QUIT), without blocking.
+void dispatchPending();
 
 // ---- painting (paint.cpp) ----
 HPS beginPaintPS(Window* w);

@@ -220,6 +220,13 @@ void paintTree(Window* w)
         paintTree(find(k));
 }
 
+void dispatchPending()
+{
+    QMSG q;
+    while (nextMessage(&q, 0, 0, 0, true, false, true))
+        WinDispatchMsg(theHab(), &q);
+}
+
 void modalLoop(HWND hwnd, bool (*done)(HWND))
 {
     QMSG q;

@@ -117,14 +117,17 @@ OS2API ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ p
     HWND parent = (hwndParent && find(hwndParent)) ? hwndParent : HWND_DESKTOP;
     HWND owner = (hwndOwner && find(hwndOwner)) ? hwndOwner : 0;
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
+    deferCreateJournal = true;
     HWND box = WinCreateWindow(parent, WC_FRAME, title.c_str(), FS_DLGBORDER | WS_SAVEBITS, 0, 0,
                                0, 0, owner, HWND_TOP, idWindow, &fcf, nullptr);
+    deferCreateJournal = false;
     Window* b = find(box);
     if (b)
     {
         b->frameFlags = fcf;
         b->dialog = std::make_unique<DialogState>();
         b->dialog->isMessageBox = true;
+        journalWindow("create", b);
         // Lay out: icon left, wrapped text right of it, buttons in a row below.
         HPS hps = WinGetScreenPS(HWND_DESKTOP);
         selectWindowFont(hps, b);

@@ -50,11 +50,11 @@ const char* predefinedName(ULONG n)
 {
     switch (n)
     {
-    case kClsFrame: return "#1";
-    case kClsCombo: return "#2";
-    case kClsButton: return "#3";
-    case kClsStatic: return "#5";
-    case kClsEntry: return "#6";
+    case kClsFrame: return "WC_FRAME";
+    case kClsCombo: return "WC_COMBOBOX";
+    case kClsButton: return "WC_BUTTON";
+    case kClsStatic: return "WC_STATIC";
+    case kClsEntry: return "WC_ENTRYFIELD";
     }
     return "";
 }
@@ -114,6 +114,8 @@ void definePredefined(ULONG number, PFNWP proc, ULONG style)
     predefined[number].style = style;
     predefined[number].number = number;
 }
+
+bool deferCreateJournal = false;
 
 Window* find(HWND hwnd)
 {
@@ -188,6 +190,8 @@ void journalWindow(const char* action, const Window* w)
         f.add("template", (int64_t)w->dialog->templateId);
     else if (w->dialog)
         f.add("class", "msgbox");
+    else if (!w->journalClass.empty())
+        f.add("class", std::string_view(w->journalClass));
     else
         f.add("class", w->cls ? std::string_view(w->cls->name) : std::string_view());
     f.add("x", (int64_t)w->x).add("y", (int64_t)w->y).add("cx", (int64_t)w->cx).add("cy", (int64_t)w->cy);
@@ -298,7 +302,8 @@ OS2API HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG 
     cs.pszText = (PSZ)w->text.c_str();
     cs.pszClass = (PSZ)pszClass;
     cs.hwndParent = hwndParent;
-    journalWindow("create", w);
+    if (!deferCreateJournal)
+        journalWindow("create", w);
     // A window procedure refuses its creation by answering WM_CREATE with TRUE.
     if (WinSendMsg(h, WM_CREATE, pCtlData, &cs) != 0)
     {
@@ -307,8 +312,17 @@ OS2API HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG 
     }
     if (!find(h))
         return 0;
+    // Created visible: no WM_SHOW, the window simply is shown.
     if (flStyle & WS_VISIBLE)
-        WinShowWindow(h, TRUE);
+    {
+        w->style |= WS_VISIBLE;
+        WinInvalidateRect(h, nullptr, TRUE);
+        if (isTopLevel(w))
+        {
+            journalWindow("show", w);
+            display::backend().windowShown(h, true);
+        }
+    }
     return h;
 }
 
@@ -322,11 +336,17 @@ OS2API HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateF
     if (pszClientClass && ((uintptr_t)pszClientClass >> 16) != 0xFFFFu && *pszClientClass &&
         !lookUpClass(pszClientClass))
         return 0;
+    deferCreateJournal = true;
     HWND frame = WinCreateWindow(hwndParent, WC_FRAME, pszTitle, flStyle & ~WS_VISIBLE, 0, 0, 0, 0,
                                  0, HWND_TOP, idResources, &fcf, nullptr);
+    deferCreateJournal = false;
     Window* f = find(frame);
     if (!f)
         return 0;
+    // The journal names a standard window by its client's class.
+    if (pszClientClass && ((uintptr_t)pszClientClass >> 16) != 0xFFFFu)
+        f->journalClass = pszClientClass;
+    journalWindow("create", f);
     f->frameFlags = fcf;
     if (pszClientClass && (((uintptr_t)pszClientClass >> 16) == 0xFFFFu || *pszClientClass))
     {

@@ -150,10 +150,15 @@ bool keyOf(std::string name, USHORT* vk, USHORT* ch, ULONG* flags)
     return false;
 }
 
+// Each action is carried out, and what it caused is dispatched, before the
+// next: a Tab moves the focus before the Space that follows it is typed.
 void perform(HWND hwnd, const std::string& line)
 {
     for (const std::string& action : splitActions(line))
     {
+        Window* target = find(hwnd);
+        if (!target || (target->dialog && target->dialog->dismissed))
+            return;
         std::string text;
         std::vector<std::string> w = words(action, &text);
         if (w.empty())
@@ -188,6 +193,7 @@ void perform(HWND hwnd, const std::string& line)
         }
         else if (verb == "click")
             userClick(item ? item : hwnd);
+        dispatchPending();
     }
 }
 
