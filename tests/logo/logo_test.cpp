@@ -279,3 +279,82 @@ TEST_F(LogoProbe, ConversionSizes)
 }
 
 } // namespace
+
+namespace
+{
+
+// A 13 x 7 picture of `colours` colours as a binary PPM; the pels are
+// returned as R,G,B rows from the top.
+std::string MakePpm(int colours, std::string* rgb)
+{
+    const int cx = 13, cy = 7;
+    rgb->clear();
+    for (int y = 0; y < cy; y++)
+        for (int x = 0; x < cx; x++)
+        {
+            int c = (x * 7 + y * 3) % colours;
+            rgb->push_back((char)(c * 37 % 256));
+            rgb->push_back((char)(255 - c * 11 % 256));
+            rgb->push_back((char)(c * 90 % 256));
+        }
+    return "P6\n13 7\n255\n" + *rgb;
+}
+
+int Shell(const std::string& cmd)
+{
+    return system(cmd.c_str());
+}
+
+TEST_F(LogoProbe, LoadsBitmapsWrittenByOtherTools)
+{
+    // netpbm writes Windows 3 and OS/2 1.x files of every depth; ImageMagick
+    // Windows 3 files. The pels must come back as the picture has them.
+    struct
+    {
+        int bits;
+        int colours;
+    } depths[] = {{1, 2}, {4, 16}, {8, 200}, {24, 1000}};
+    for (auto& d : depths)
+    {
+        std::string rgb;
+        m.write("disk/pic.ppm", MakePpm(d.colours, &rgb));
+        std::vector<std::pair<std::string, std::string>> makers = {
+            {"win", "ppmtobmp -windows -bpp " + std::to_string(d.bits)},
+            {"os2", "ppmtobmp -os2 -bpp " + std::to_string(d.bits)},
+        };
+        for (auto& [name, tool] : makers)
+        {
+            std::string out = "disk/" + name + ".bmp";
+            ASSERT_EQ(Shell(tool + " '" + m.path("disk/pic.ppm") + "' > '" + m.path(out) + "' 2>/dev/null"), 0)
+                << "netpbm is needed: " << tool;
+            m.write("disk/pels.rgb", "");
+            ProbeResult r = Run({"bitmap", "A:\\" + name + ".bmp", "A:\\pels.rgb"});
+            EXPECT_EQ(lineOf(r.out, "bitmap"), "bitmap 13x7 bits=" + std::to_string(d.bits)) << tool;
+            EXPECT_EQ(m.read("disk/pels.rgb"), rgb) << tool;
+        }
+        if (d.bits >= 8)
+        {
+            std::string type = d.bits == 8 ? "-type Palette -compress None " : "-type TrueColor -compress None ";
+            ASSERT_EQ(Shell("convert '" + m.path("disk/pic.ppm") + "' " + type + "BMP3:'" + m.path("disk/im.bmp") +
+                            "' 2>/dev/null"),
+                      0)
+                << "ImageMagick is needed";
+            m.write("disk/pels.rgb", "");
+            ProbeResult r = Run({"bitmap", "A:\\im.bmp", "A:\\pels.rgb"});
+            EXPECT_NE(lineOf(r.out, "bitmap"), "bitmap none") << "ImageMagick " << d.bits;
+            EXPECT_EQ(m.read("disk/pels.rgb"), rgb) << "ImageMagick " << d.bits;
+        }
+    }
+}
+
+TEST_F(LogoProbe, TinyAndTextFilesAreNoBitmaps)
+{
+    for (const char* bytes : {"AB\n", "Hello, this is text.\r\n", "B"})
+    {
+        m.write("disk/t.bmp", bytes);
+        EXPECT_EQ(lineOf(Run({"convert", "A:\\t.bmp"}).out, "layout"), "layout 0") << bytes;
+        EXPECT_EQ(lineOf(Run({"bitmap", "A:\\t.bmp"}).out, "bitmap"), "bitmap none") << bytes;
+    }
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The launcher's start-up window on temporary machines: which kind of logo
+// it shows, its size and place, its snapshot, how long it stays and when the
+// launcher then ends.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "machine_harness.h"
+
+namespace fs = std::filesystem;
+using qmtest::Event;
+using qmtest::Machine;
+
+namespace
+{
+
+const int kScale = 10;
+const int kScreenCx = 1024, kScreenCy = 768;
+const int kDlgFrame = 4; // SV_CXDLGFRAME, SV_CYDLGFRAME
+
+std::string ReadData(const std::string& name)
+{
+    std::ifstream in(std::string(BMP_DATA) + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The pels of a PNG as 0xRRGGBB, rows from the top.
+std::vector<uint32_t> ReadPng(const fs::path& path, int* cx, int* cy)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint32_t> pels;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return pels;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return pels;
+    *cx = (int)image.width;
+    *cy = (int)image.height;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        pels.push_back((uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2]);
+    return pels;
+}
+
+class LogoWindowTest : public ::testing::Test
+{
+  protected:
+    void Start(const std::string& ini = "", const std::vector<std::string>& args = {})
+    {
+        if (!machine)
+            machine = std::make_unique<Machine>(ini);
+        exe = machine->install("QM20SET.EXE", 'A');
+        machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
+        fs::create_directories(machine->root() / "snap");
+        std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"},
+                                               {"OS2HOST_CLOCK_SCALE", std::to_string(kScale)},
+                                               {"OS2HOST_SNAPSHOTS", (machine->root() / "snap").string()}};
+        exitCode = machine->run(exe, args, machine->drive('A'), env, std::chrono::seconds(60));
+        ASSERT_EQ(exitCode, 0);
+        machine->waitForExit("QM20DEL", std::chrono::seconds(60));
+    }
+    void Put(const std::string& name, const std::string& bytes)
+    {
+        if (!machine)
+            machine = std::make_unique<Machine>();
+        machine->writeFile(machine->drive('A') / name, bytes);
+    }
+    // The launcher's shown logo windows.
+    std::vector<Event> Shown()
+    {
+        std::vector<Event> shown;
+        for (const Event& e : machine->events("window", "QM20SET"))
+            if (e.at("action") == "show" && e.count("template"))
+                shown.push_back(e);
+        return shown;
+    }
+    Event Only(const std::vector<Event>& events)
+    {
+        EXPECT_EQ(events.size(), 1u);
+        return events.empty() ? Event() : events[0];
+    }
+    static long Num(const Event& e, const char* key) { return std::stol(e.at(key)); }
+    fs::path SnapshotOf(const std::string& handle)
+    {
+        fs::path found;
+        for (const Event& e : machine->events("snapshot", "QM20SET"))
+            if (e.at("handle") == handle)
+                found = e.at("file");
+        return found;
+    }
+
+    std::unique_ptr<Machine> machine;
+    fs::path exe;
+    int exitCode = -2;
+};
+
+TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
+{
+    Put("setup.lgo", "#background=0,0,128\r\n#text=255,255,0\r\n<Helv,28>Tarix\r\nModem\r\n#raised\r\n");
+    Put("install.lgo", "#background=255,0,0\nOther\n");
+    Start();
+    Event logo = Only(Shown());
+    EXPECT_EQ(logo["template"], "7501");
+    // Two lines of Helv at 28 pels, one eighth apart, and the dialog border.
+    EXPECT_EQ(Num(logo, "cy"), 2 * (28 * 9 / 8) + 2 * kDlgFrame);
+    EXPECT_EQ(Num(logo, "x"), (kScreenCx - Num(logo, "cx")) / 2);
+    EXPECT_EQ(Num(logo, "y"), (kScreenCy - Num(logo, "cy")) / 2);
+
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> pels = ReadPng(SnapshotOf(logo["handle"]), &cx, &cy);
+    ASSERT_FALSE(pels.empty());
+    std::map<uint32_t, int> count;
+    for (uint32_t p : pels)
+        count[p]++;
+    uint32_t most = 0;
+    for (auto& [pel, n] : count)
+        if (n > count[most])
+            most = pel;
+    EXPECT_EQ(most, 0x000080u) << "background of setup.lgo, not install.lgo";
+    EXPECT_GT(count[0xFFFF00], 20) << "text colour";
+    EXPECT_GT(count[0xFFFFFF], 5) << "raised: white highlight";
+    EXPECT_GT(count[0x000000], 5) << "raised: black shadow";
+
+    // LOGOM_DISMISS arrives at once; the logo stays until 2000 ms after it
+    // was shown, then the launcher ends at its next tick.
+    auto windows = machine->events("window", "QM20SET");
+    long shownAt = Num(logo, "time"), destroyedAt = -1, mainAt = -1;
+    for (const Event& e : windows)
+    {
+        if (e.at("action") == "destroy" && e.at("handle") == logo.at("handle"))
+            destroyedAt = Num(e, "time");
+        if (e.at("action") == "create" && e.count("class") && e.at("class") == "QuillmateSetup")
+            mainAt = Num(e, "time");
+    }
+    ASSERT_GT(destroyedAt, 0);
+    EXPECT_GE(destroyedAt, shownAt + 2000);
+    EXPECT_LE(destroyedAt, mainAt + 2000 + 40 * kScale);
+    auto ticks = machine->events("timer", "QM20SET");
+    ASSERT_FALSE(ticks.empty());
+    Event exit = Only(machine->events("exit", "QM20SET"));
+    Event firstTick;
+    for (const Event& t : ticks)
+        if (t.at("action") == "tick")
+        {
+            firstTick = t;
+            break;
+        }
+    EXPECT_GE(Num(exit, "time"), Num(firstTick, "time"));
+    EXPECT_LE(Num(exit, "time"), Num(firstTick, "time") + 40 * kScale);
+    Event session = Only(machine->events("session", "QM20SET"));
+    EXPECT_EQ(session["inputs"], " -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+}
+
+TEST_F(LogoWindowTest, FontHeightWithoutAnExactMatch)
+{
+    // 25 pels: the smallest height above it (28), or the largest below (20).
+    struct
+    {
+        const char* heights;
+        int chosen;
+    } cases[] = {{"13,16,20,28", 28}, {"13,16,20", 20}};
+    for (auto& c : cases)
+    {
+        machine = std::make_unique<Machine>(std::string("[fonts]\nHelv = Liberation Sans,DejaVu Sans / ") +
+                                            c.heights + "\n");
+        Put("setup.lgo", "<Helv,25>Tarix\n<Nofont,25>Modem\n");
+        Start();
+        Event logo = Only(Shown());
+        EXPECT_EQ(Num(logo, "cy"), 2 * (c.chosen * 9 / 8) + 2 * kDlgFrame) << c.heights;
+        machine.reset();
+    }
+}
+
+TEST_F(LogoWindowTest, DirectivesOnlyGiveAWindowWithoutWidth)
+{
+    Put("setup.lgo", "#background=255,0,0\n");
+    Put("setup.bmp", ReadData("gen-win-24.bmp"));
+    Start();
+    Event logo = Only(Shown());
+    EXPECT_EQ(logo["template"], "7501");
+    EXPECT_EQ(Num(logo, "cx"), 0);
+    EXPECT_EQ(Num(logo, "cy"), 2 * kDlgFrame);
+}
+
+TEST_F(LogoWindowTest, BitmapFileWhenThereIsNoDescription)
+{
+    Put("setup.bmp", "This is not a bitmap.\r\n");
+    Put("install.bmp", ReadData("gen-os2-8.bmp"));
+    Start();
+    Event logo = Only(Shown());
+    EXPECT_EQ(logo["template"], "7501");
+    EXPECT_EQ(Num(logo, "cx"), 13 + 2 * kDlgFrame);
+    EXPECT_EQ(Num(logo, "cy"), 7 + 2 * kDlgFrame);
+    EXPECT_EQ(Num(logo, "x"), (kScreenCx - 13 - 2 * kDlgFrame) / 2);
+    EXPECT_EQ(Num(logo, "y"), (kScreenCy - 7 - 2 * kDlgFrame) / 2);
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> pels = ReadPng(SnapshotOf(logo["handle"]), &cx, &cy);
+    ASSERT_EQ(pels.size(), (size_t)(cx * cy));
+    // The bitmap's pels just inside the border: the top-left pel of the
+    // picture is the first pel of its top row.
+    std::set<uint32_t> inside;
+    for (int y = kDlgFrame; y < cy - kDlgFrame; y++)
+        for (int x = kDlgFrame; x < cx - kDlgFrame; x++)
+            inside.insert(pels[y * cx + x]);
+    EXPECT_GT(inside.size(), 4u) << "the picture's colours, not a plain fill";
+}
+
+TEST_F(LogoWindowTest, StartupDialogWhenThereIsNoLogoFile)
+{
+    Start();
+    Event logo = Only(Shown());
+    EXPECT_EQ(logo["template"], "7500");
+    EXPECT_EQ(Num(logo, "x"), (kScreenCx - Num(logo, "cx")) / 2);
+    EXPECT_EQ(Num(logo, "y"), (kScreenCy - Num(logo, "cy")) / 2);
+    EXPECT_FALSE(SnapshotOf(logo["handle"]).empty());
+}
+
+TEST_F(LogoWindowTest, NoLogoWithTheOption)
+{
+    Put("setup.lgo", "Tarix\n");
+    Start("", {"-s"});
+    EXPECT_TRUE(Shown().empty());
+    Event session = Only(machine->events("session", "QM20SET"));
+    EXPECT_EQ(session["inputs"], "-s  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
+}
+
+} // namespace
