@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <unordered_map>
@@ -81,6 +82,10 @@ FontSystem& sys()
         if (FT_Init_FreeType(&n->ft) != 0)
             n->ft = nullptr;
         n->fcReady = FcInit() == FcTrue;
+        // fontconfig keeps its configuration and caches until told to let
+        // go; no pattern of ours outlives a call, so this is safe at exit.
+        if (n->fcReady)
+            std::atexit([] { FcFini(); });
         for (const CatalogueEntry& e : defaultCatalogue)
             n->catalogue.push_back(e);
         for (const os2host::FontEntry& f : os2host::machine().fonts)
