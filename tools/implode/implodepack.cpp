@@ -106,11 +106,11 @@ struct Packer
     uint32_t head[1u << kHashBits]; // newest position + 1 by 3-byte hash
     uint32_t chain[kRing];          // older position + 1 with the same hash
     uint32_t lastPair[1u << 16];    // newest position + 1 of each byte pair
-    // per segment position: cheapest bits so far and the item that got there
-    uint32_t cost[kSegment + 1];
-    uint16_t itemLength[kSegment + 1]; // 1 for a literal
-    uint16_t itemDistance[kSegment + 1];
     Match matches[kMaxCopy];
+    // per segment position: cheapest bits so far and the item that got there
+    uint32_t* cost;
+    uint16_t* itemLength; // 1 for a literal
+    uint16_t* itemDistance;
 };
 
 inline uint32_t Hash3(const uint8_t* p)
@@ -300,9 +300,20 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     if (outCapacity < ImplodePackBound(size))
         return IMPLODEPACK_NO_ROOM;
 
+    size_t positions = (size < kSegment ? size : kSegment) + 1;
     Packer* pk = new (std::nothrow) Packer;
-    if (pk == nullptr)
+    uint32_t* cost = new (std::nothrow) uint32_t[positions];
+    uint16_t* items = new (std::nothrow) uint16_t[2 * positions];
+    if (pk == nullptr || cost == nullptr || items == nullptr)
+    {
+        delete pk;
+        delete[] cost;
+        delete[] items;
         return IMPLODEPACK_NO_MEMORY;
+    }
+    pk->cost = cost;
+    pk->itemLength = items;
+    pk->itemDistance = items + positions;
     pk->in = input;
     pk->size = static_cast<uint32_t>(size);
     pk->dictSize = static_cast<uint32_t>(dictSize);
@@ -327,6 +338,8 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     bw.Put(0xFF, 8);
     bw.Flush();
     *outLength = bw.pos;
+    delete[] items;
+    delete[] cost;
     delete pk;
     return IMPLODEPACK_OK;
 }
