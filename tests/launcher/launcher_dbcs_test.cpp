@@ -1,0 +1,71 @@
+// The launcher's scanning in a double-byte code page (this test runs with
+// OS2HOST_CODEPAGE=932): the second byte of a character is never taken for
+// a backslash, a blank or a quote.
+#include <gtest/gtest.h>
+
+#include "os2win.h"
+
+#include "cmdline.h"
+#include "launcher_state.h"
+#include "strutil.h"
+
+// Boxes are not shown; they are counted.
+static int g_boxCount;
+OS2API ULONG WinMessageBox(HWND, HWND, PCSZ, PCSZ, ULONG, ULONG)
+{
+    g_boxCount++;
+    return 1;
+}
+
+namespace
+{
+// 0x83 0x5C is one character in code page 932; its second byte is 0x5C,
+// the backslash of single-byte text.
+const char kKanji[] = "\x83\x5C";
+
+class DbcsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        LauncherStateReset();
+        g_launcher.hab = WinInitialize(0);
+        g_boxCount = 0;
+    }
+    void TearDown() override { WinTerminate(g_launcher.hab); }
+};
+
+TEST_F(DbcsTest, TrailByteIsNoBackslash)
+{
+    char out[LAUNCHER_PATH_SIZE];
+    std::string path = std::string("C:\\AB\\") + kKanji;
+    DirectoryOfPath(path.c_str(), out);
+    EXPECT_STREQ(out, "C:\\AB\\");
+
+    char text[LAUNCHER_PATH_SIZE];
+    std::string dir = std::string("C:\\") + kKanji;
+    StrCopy(text, dir.c_str());
+    AppendBackslash(text);
+    EXPECT_EQ(std::string(text), dir + "\\");
+}
+
+TEST_F(DbcsTest, OptionValueKeepsWholeCharacters)
+{
+    // the value runs over the double-byte character to the blank
+    std::string line = std::string("-fA:\\") + kKanji + "X.INS -s ";
+    StrCopy(g_launcher.scriptPath, "A:\\SETUP.INS");
+    ParseCommandLine(line.c_str());
+    EXPECT_EQ(std::string(g_launcher.scriptPath), std::string("A:\\") + kKanji + "X.INS");
+    EXPECT_EQ(g_launcher.noLogo, 1);
+    EXPECT_EQ(g_boxCount, 1); // the script is not there: Error 107
+}
+
+TEST_F(DbcsTest, LeadByteAtTheEndDoesNotSwallowTheTerminator)
+{
+    char text[8] = {'A', ':', '\x83', 0, '#', '#', '#', 0};
+    EXPECT_EQ(NextChar(text + 2), text + 3);
+    AppendBackslash(text);
+    EXPECT_STREQ(text, "A:\x83\\");
+    EXPECT_EQ(text[5], '#');
+}
+} // namespace
