@@ -1,0 +1,446 @@
+// GetOptions through the options dialog: the input file's five lines, what
+// the user does (the input script), and the answer file and directories
+// that result.
+#include <gtest/gtest.h>
+
+#include "tool_machine.h"
+
+namespace
+{
+struct Options
+{
+    std::string source = "A:\\";
+    std::string target = "C:\\DSPAPP";
+    std::string adapters = "Harborline;*Reefdeck";
+    std::string selected = "5";
+    std::string enabled = "31";
+};
+
+std::string inputFile(const Options& o, const char* eol = "\n")
+{
+    return o.source + eol + o.target + eol + o.adapters + eol + o.selected + eol + o.enabled + eol;
+}
+
+std::string okAnswer(const std::string& source, const std::string& target, int products, const std::string& adapter,
+                     int index)
+{
+    return "OK\r\n" + source + "\r\n" + target + "\r\n" + std::to_string(products) + "\r\n" + adapter + "\r\n" +
+           std::to_string(index) + "\r\n";
+}
+
+// Runs GetOptions from `cwd` with answer file "out.txt" relative to it.
+void getOptions(const ToolMachine& m, const Options& o, const std::vector<std::string>& dialogLines,
+                const std::string& cwd = "C:\\", const char* eol = "\n")
+{
+    std::string dir = cwd.back() == '\\' ? cwd : cwd + "\\";
+    m.write(dir + "in.txt", inputFile(o, eol));
+    std::vector<std::string> lines;
+    for (const std::string& l : dialogLines)
+        lines.push_back("dialog 1: " + l);
+    EXPECT_EQ(m.run({"GetOptions", "in.txt", "out.txt"}, script(lines), cwd), 0);
+    EXPECT_FALSE(m.exists(dir + "in.txt"));
+}
+
+std::vector<std::string> boxTexts(const ToolMachine& m)
+{
+    std::vector<std::string> out;
+    for (const Json& b : m.events("msgbox"))
+        out.push_back(b["title"].get<std::string>() + ": " + b["text"].get<std::string>());
+    return out;
+}
+
+const char kProductMsg[] = "Product Selection: You have not selected any products.  To continue with the "
+                           "installation, you must select at least one product.";
+const char kSourceMsg[] = "Source Directory: You have not entered a valid source directory.  To continue with the "
+                          "installation, you must enter a valid source directory.";
+const char kTargetMsg[] = "Target Directory: You have not entered a valid target directory.  To continue with the "
+                          "installation, you must enter a valid target directory.";
+const char kCreateMsg[] = "Target Directory: Target directory could not be created. To continue with the "
+                          "installation, you must enter a valid target directory.";
+
+TEST(GetOptions, BeginInstallKeepsTheProposal)
+{
+    ToolMachine m;
+    Options o;
+    o.source = "  A:\\  ";
+    o.target = "C:\\DSPAPP\\";
+    getOptions(m, o, {"press 1"});
+    EXPECT_TRUE(m.events("msgbox").empty());
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\DSPAPP", 5, "Reefdeck", 1));
+    EXPECT_TRUE(m.isDir("C:\\DSPAPP"));
+}
+
+TEST(GetOptions, CrLfInputGivesTheSameAnswer)
+{
+    ToolMachine lf, crlf;
+    getOptions(lf, Options(), {"press 1"});
+    getOptions(crlf, Options(), {"press 1"}, "C:\\", "\r\n");
+    EXPECT_EQ(crlf.read("C:\\out.txt"), lf.read("C:\\out.txt"));
+    EXPECT_EQ(crlf.read("C:\\out.txt"), okAnswer("A:\\", "C:\\DSPAPP", 5, "Reefdeck", 1));
+}
+
+TEST(GetOptions, ValuesChangedInTheDialog)
+{
+    ToolMachine m;
+    getOptions(m, Options(),
+               {R"(check 2002; check 2003; uncheck 2000; text 3000 "B:\SRC"; text 3001 " C:\NEW\SUB "; press 1)"});
+    // Runtime off and FAX on from the proposal 5, answering machine added;
+    // the adapter keeps its selection even though the list is disabled.
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("B:\\SRC", "C:\\NEW\\SUB", 12, "Reefdeck", 1));
+    EXPECT_TRUE(m.isDir("C:\\NEW\\SUB"));
+}
+
+TEST(GetOptions, AdapterChosenWhileRuntimeIsOn)
+{
+    ToolMachine m;
+    getOptions(m, Options(), {"select 5000 0; press 1"});
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\DSPAPP", 5, "Harborline", 0));
+}
+
+// The adapter list follows the Runtime box at once.
+TEST(GetOptions, RuntimeBoxEnablesTheAdapterList)
+{
+    struct Case
+    {
+        const char* selected;
+        const char* actions;
+        int products;
+        const char* adapter;
+        int index;
+    } cases[] = {
+        {"4", "select 5000 0; press 1", 4, "Reefdeck", 1},                       // disabled from the start
+        {"4", "check 2000; select 5000 0; press 1", 5, "Harborline", 0},         // enabled by the click
+        {"5", "uncheck 2000; select 5000 0; check 2002; press 1", 4, "Reefdeck", 1}, // disabled again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.actions);
+        ToolMachine m;
+        Options o;
+        o.selected = c.selected;
+        getOptions(m, o, {c.actions});
+        EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\DSPAPP", c.products, c.adapter, c.index));
+    }
+}
+
+struct EndCase
+{
+    const char* name;
+    const char* actions;
+    bool answered;
+};
+
+class DialogEnd : public ::testing::TestWithParam<EndCase>
+{
+};
+
+TEST_P(DialogEnd, AnswerOrNone)
+{
+    ToolMachine m;
+    m.write("C:\\out.txt", "old\r\n");
+    getOptions(m, Options(), {GetParam().actions});
+    EXPECT_TRUE(m.events("msgbox").empty());
+    ASSERT_EQ(m.exists("C:\\out.txt"), GetParam().answered);
+    if (GetParam().answered) {
+        EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    }
+    EXPECT_FALSE(m.exists("C:\\DSPAPP")) << "only Begin Install creates the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(GetOptions, DialogEnd,
+                         ::testing::Values(EndCase{"Cancel", "press 2", true}, EndCase{"Esc", "key Esc", true},
+                                           EndCase{"ExitInstall", "press 1000", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GetOptions, ValidationMessagesInOrder)
+{
+    ToolMachine m;
+    Options o;
+    o.source = "   ";
+    o.target = "";
+    o.selected = "0";
+    getOptions(m, o,
+               {"press 1", "check 2000; press 1", R"(text 3000 " A:\ "; press 1)", R"(text 3001 "Q:\X"; press 1)",
+                R"(text 3001 "C:\OK"; press 1)"});
+    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kProductMsg, kSourceMsg, kTargetMsg, kCreateMsg}));
+    // The boxes are modal to the dialog: desktop parent, dialog owner.
+    std::vector<Json> windows = m.events("window");
+    ASSERT_FALSE(windows.empty());
+    Json dialogHandle = windows[0]["handle"];
+    for (const Json& b : m.events("msgbox")) {
+        EXPECT_EQ(b["parent"], 1);
+        EXPECT_EQ(b["owner"], dialogHandle);
+        EXPECT_EQ(b["style"], 0x4040);
+        EXPECT_EQ(b["id"], 0);
+    }
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\OK", 1, "Reefdeck", 1));
+}
+
+TEST(GetOptions, SourceAndTargetBlankShowOnlyTheSourceMessage)
+{
+    ToolMachine m;
+    Options o;
+    o.source = " ";
+    o.target = " ";
+    getOptions(m, o, {"press 1", "press 2"});
+    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kSourceMsg}));
+    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+}
+
+// After each message the focus is where the user must type: a key goes
+// into that field.
+TEST(GetOptions, FocusMovesToTheFieldToCorrect)
+{
+    struct Case
+    {
+        const char* source;
+        const char* target;
+        const char* expected;
+    } cases[] = {
+        {"  ", "C:\\T", "OK\r\nQ\r\nC:\\T\r\n5\r\nReefdeck\r\n1\r\n"},
+        {"A:", "  ", "OK\r\nA:\r\nQ\r\n5\r\nReefdeck\r\n1\r\n"},
+        {"A:", "Q:\\X", "OK\r\nA:\r\nQ:\\XQ\r\n5\r\nReefdeck\r\n1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ToolMachine m;
+        Options o;
+        o.source = c.source;
+        o.target = c.target;
+        std::vector<std::string> lines = {"press 1", "key End; key Q; press 1"};
+        if (std::string(c.target) == "Q:\\X") // make the corrected target creatable
+            lines[1] = "key Home; key Delete; key C; key End; key Q; press 1";
+        getOptions(m, o, lines);
+        std::string expected = c.expected;
+        if (std::string(c.target) == "Q:\\X")
+            expected = "OK\r\nA:\r\nC:\\XQ\r\n5\r\nReefdeck\r\n1\r\n";
+        EXPECT_EQ(m.read("C:\\out.txt"), expected);
+        EXPECT_EQ(m.events("msgbox").size(), 1u);
+    }
+}
+
+struct TargetCase
+{
+    const char* name;
+    const char* typed;       // line 2 of the input file
+    const char* cwd;         // where the tool starts
+    const char* answer;      // line 3 of the answer
+    std::vector<const char*> dirs; // directories that exist afterwards
+};
+
+class Target : public ::testing::TestWithParam<TargetCase>
+{
+};
+
+// The answer file is named relative to the starting directory, so finding
+// it there also shows that the current drive and directory were put back.
+TEST_P(Target, CreatedComponentByComponent)
+{
+    const TargetCase& c = GetParam();
+    ToolMachine m;
+    m.mkdir(c.cwd);
+    Options o;
+    o.target = c.typed;
+    getOptions(m, o, {"press 1"}, c.cwd);
+    EXPECT_TRUE(m.events("msgbox").empty());
+    std::string dir = std::string(c.cwd).back() == '\\' ? c.cwd : std::string(c.cwd) + "\\";
+    EXPECT_EQ(m.read(dir + "out.txt"), okAnswer("A:\\", c.answer, 5, "Reefdeck", 1));
+    for (const char* d : c.dirs)
+        EXPECT_TRUE(m.isDir(d)) << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GetOptions, Target,
+    ::testing::Values(TargetCase{"Trimmed", "  C:\\DSPAPP\\  ", "C:\\", "C:\\DSPAPP", {"C:\\DSPAPP"}},
+                      TargetCase{"TwoLevels", "C:\\NEW\\SUB", "C:\\", "C:\\NEW\\SUB", {"C:\\NEW\\SUB"}},
+                      TargetCase{"Relative", "DSPAPP", "C:\\WORK", "DSPAPP", {"C:\\WORK\\DSPAPP"}},
+                      TargetCase{"RelativeTwoLevels", "A\\B", "C:\\WORK", "A\\B", {"C:\\WORK\\A\\B"}},
+                      TargetCase{"DriveRelative", "C:DSPAPP", "D:\\", "C:DSPAPP", {"C:\\DSPAPP"}},
+                      TargetCase{"OtherDrive", "D:\\TARIX", "C:\\WORK", "D:\\TARIX", {"D:\\TARIX"}},
+                      TargetCase{"EmptyComponent", "C:\\A\\\\B", "C:\\", "C:\\A\\\\B", {"C:\\A\\B"}},
+                      TargetCase{"TwoTrailingBackslashes", "C:\\DSPAPP\\\\", "C:\\", "C:\\DSPAPP\\", {"C:\\DSPAPP"}},
+                      TargetCase{"Existing", "C:\\WORK", "C:\\WORK", "C:\\WORK", {"C:\\WORK"}},
+                      TargetCase{"RootOfCurrentDrive", "\\", "C:\\WORK", "\\", {}},
+                      TargetCase{"DriveRoot", "C:\\", "D:\\", "C:\\", {}},
+                      TargetCase{"DriveAlone", "D:", "C:\\WORK", "D:", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GetOptions, MissingDriveGivesTheCreationMessage)
+{
+    ToolMachine m;
+    Options o;
+    o.target = "Q:\\X";
+    getOptions(m, o, {"press 1", "press 2"});
+    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kCreateMsg}));
+    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+}
+
+TEST(GetOptions, DriveAloneThatDoesNotExist)
+{
+    ToolMachine m;
+    Options o;
+    o.target = "Q:";
+    getOptions(m, o, {"press 1", "press 2"});
+    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kCreateMsg}));
+}
+
+// A creation that stops partway leaves the process inside what it made:
+// a relative retry is taken from there. (The script names its files with
+// full paths, which this does not disturb.)
+TEST(GetOptions, RetryAfterAPartialCreation)
+{
+    ToolMachine m("[faults]\nDosCreateDir C:\\P\\BAD = 5\n");
+    Options o;
+    o.target = "C:\\P\\BAD";
+    m.write("C:\\in.txt", inputFile(o));
+    m.run({"GetOptions", "C:\\in.txt", "C:\\out.txt"}, script({"dialog 1: press 1", R"(dialog 1: text 3001 "R"; press 1)"}));
+    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kCreateMsg}));
+    EXPECT_TRUE(m.isDir("C:\\P\\R"));
+    EXPECT_FALSE(m.exists("C:\\R"));
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "R", 5, "Reefdeck", 1));
+    EXPECT_FALSE(m.exists("C:\\in.txt"));
+}
+
+struct AdapterCase
+{
+    const char* name;
+    std::string list;
+    const char* actions;
+    std::string adapter;
+    int index;
+};
+
+class Adapters : public ::testing::TestWithParam<AdapterCase>
+{
+};
+
+TEST_P(Adapters, ListAndDefault)
+{
+    const AdapterCase& c = GetParam();
+    ToolMachine m;
+    Options o;
+    o.adapters = c.list;
+    getOptions(m, o, {c.actions});
+    EXPECT_TRUE(m.events("msgbox").empty());
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\DSPAPP", 5, c.adapter, c.index));
+}
+
+std::string names(int n, int marked)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        char buf[8];
+        snprintf(buf, sizeof buf, "%sN%02d", i == marked ? "*" : "", i);
+        s += (i ? ";" : "") + std::string(buf);
+    }
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GetOptions, Adapters,
+    ::testing::Values(AdapterCase{"MarkedSecond", "Harborline;*Reefdeck", "press 1", "Reefdeck", 1},
+                      AdapterCase{"MarkedFirst", "*Harborline;Reefdeck", "press 1", "Harborline", 0},
+                      AdapterCase{"Unmarked", "Harborline;Reefdeck", "press 1", "Harborline", 0},
+                      AdapterCase{"LastMarkWins", "*A;*B", "press 1", "B", 1},
+                      AdapterCase{"Empty", "", "press 1", "none", 0},
+                      AdapterCase{"EmptyMiddleName", "A;;B", "select 5000 1; press 1", "", 1},
+                      AdapterCase{"ThirdOfThree", "A;;B", "select 5000 2; press 1", "B", 2},
+                      AdapterCase{"BlanksBelongToNames", " A ;*B B ", "press 1", "B B ", 1},
+                      AdapterCase{"TrailingSeparator", "A;B;", "select 5000 1; press 1", "B", 1},
+                      AdapterCase{"FiftyKept", names(50, 49), "press 1", "N49", 49},
+                      AdapterCase{"FiftyFirstLeftOut", names(51, 50), "select 5000 49; press 1", "N49", 49},
+                      AdapterCase{"MarkBeyondFiftyIgnored", names(51, 50), "press 1", "N00", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only 50 names fit: the 51st is not offered at all.
+TEST(GetOptions, FiftyFirstNameIsNotOffered)
+{
+    ToolMachine m;
+    Options o;
+    o.adapters = names(51, -1);
+    getOptions(m, o, {"select 5000 50; press 1"});
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\DSPAPP", 5, "N00", 0));
+}
+
+struct ProductCase
+{
+    const char* name;
+    const char* selected;
+    const char* enabled;
+    const char* actions;
+    int products; // 0: the product message, then Cancel
+};
+
+class Products : public ::testing::TestWithParam<ProductCase>
+{
+};
+
+TEST_P(Products, BitsAndBoxes)
+{
+    const ProductCase& c = GetParam();
+    ToolMachine m;
+    Options o;
+    o.selected = c.selected;
+    o.enabled = c.enabled;
+    getOptions(m, o, {c.actions, "press 2"});
+    if (c.products == 0) {
+        EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kProductMsg}));
+        EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    } else {
+        EXPECT_TRUE(m.events("msgbox").empty());
+        EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\DSPAPP", c.products, "Reefdeck", 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GetOptions, Products,
+    ::testing::Values(ProductCase{"AllBitsSet", "-1", "31", "press 1", 31},
+                      ProductCase{"HighBitsIgnored", "33", "31", "press 1", 1},
+                      ProductCase{"LeadingBlanksAndSign", "  +6xyz", "31", "press 1", 6},
+                      ProductCase{"NoDigits", "abc", "31", "press 1", 0},
+                      ProductCase{"NothingEnabledNothingSelected", "0", "0", "check 2000; check 2001; press 1", 0},
+                      ProductCase{"DisabledBoxesKeepTheirState", "5", "0", "uncheck 2000; check 2001; press 1", 5},
+                      ProductCase{"OnlyEnabledBoxesChange", "5", "2", "uncheck 2000; check 2001; press 1", 7},
+                      ProductCase{"UncheckAll", "31", "31",
+                                  "uncheck 2000; uncheck 2001; uncheck 2002; uncheck 2003; uncheck 2004; press 1",
+                                  0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GetOptions, ShortInputOpensNoDialog)
+{
+    ToolMachine m;
+    m.write("C:\\in.txt", "A:\\\nC:\\X\nA;B\n5\n");
+    m.run({"GetOptions", "in.txt", "out.txt"}, "dialog 1: press 1\n");
+    EXPECT_TRUE(m.events("dialog").empty());
+    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{"Installation Error: Invalid contents in options file: \n    "
+                                                     "in.txt\n\nPress OK to cancel the installation."}));
+    EXPECT_FALSE(m.exists("C:\\out.txt"));
+    EXPECT_FALSE(m.exists("C:\\in.txt"));
+}
+
+// A line longer than its buffer: the rest is read as the next line.
+TEST(GetOptions, OverlongLineSpillsIntoTheNextField)
+{
+    ToolMachine m;
+    std::string source(300, 'S');
+    m.write("C:\\in.txt", source + "\nC:\\T\nA\n1\n");
+    m.run({"GetOptions", "in.txt", "out.txt"}, "dialog 1: press 1\ndialog 1: press 2\n");
+    // 255 S, then 45 S as the target, "C:\T" as the adapter list, "A" as
+    // the products (0) and "1" as the enabled products.
+    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kProductMsg}));
+}
+
+// The dialog is centred on the screen (1024 x 768 on this machine).
+TEST(GetOptions, DialogIsCentred)
+{
+    ToolMachine m;
+    getOptions(m, Options(), {"press 2"});
+    bool shown = false;
+    for (const Json& w : m.events("window"))
+        if (w["action"] == "show" && w.value("template", 0) == 1) {
+            shown = true;
+            EXPECT_EQ(w["x"].get<int>(), (1024 - w["cx"].get<int>()) / 2);
+            EXPECT_EQ(w["y"].get<int>(), (768 - w["cy"].get<int>()) / 2);
+        }
+    EXPECT_TRUE(shown);
+}
+} // namespace

@@ -1,0 +1,45 @@
+// A temporary OS/2 machine for the install tool: drive C: (and more on
+// request) as host folders, a journal, an input script, and runs of the
+// built TXOS2INS.EXE on it. Everything lives in one folder per test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+class ToolMachine
+{
+  public:
+    // `extraIni` is appended to the machine file (e.g. a [faults] section).
+    explicit ToolMachine(const std::string& extraIni = "");
+    ~ToolMachine();
+
+    // Host path of an OS/2 path on the machine ("C:\\A\\B" -> <root>/c/A/B).
+    std::string host(const std::string& os2) const;
+    void write(const std::string& os2, const std::string& bytes) const;
+    std::string read(const std::string& os2) const; // fails the test when missing
+    bool exists(const std::string& os2) const;
+    bool isDir(const std::string& os2) const;
+    void mkdir(const std::string& os2) const;
+
+    // Runs TXOS2INS.EXE with these arguments from the host folder of
+    // `cwdOs2` (default C:\), the input script `script` (empty: none).
+    // Returns the exit status (128 + signal).
+    int run(const std::vector<std::string>& args, const std::string& script = "",
+            const std::string& cwdOs2 = "C:\\") const;
+
+    // Forgets what earlier runs journaled.
+    void clearJournal() const;
+    // The journal, one object per line.
+    std::vector<Json> journal() const;
+    // The events of one kind, in order.
+    std::vector<Json> events(const std::string& kind) const;
+
+    std::string root;
+};
+
+// "dialog 1: ..." lines joined into one script.
+std::string script(const std::vector<std::string>& lines);
