@@ -3,6 +3,8 @@
 // boxes are recorded instead of shown.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,11 +50,8 @@ class LauncherUnitTest : public ::testing::Test
         g_launcher.hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(g_launcher.hab, 0);
         g_boxes.clear();
-        name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name)
-            if (!isalnum((unsigned char)c))
-                c = '_';
-        name = name.substr(0, 40);
+        // one process per test: the process id tells the folders apart
+        name = "T" + std::to_string(getpid());
         host = fs::path(QM_UNIT_MACHINE) / "c" / name;
         fs::remove_all(host);
         fs::create_directories(host);
