@@ -297,8 +297,14 @@ APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& progr
     setVar(&env, "OS2HOST_ARGV0", r.os2);
     setVar(&env, "OS2HOST_CMDLINE", inputs);
     std::string libs = os2host::layerLibDir();
-    if (const char* old = getenv("LD_LIBRARY_PATH"); old && *old && libs != old)
-        libs += std::string(":") + old;
+    // The layer's folder first, once, however long the chain of programs.
+    if (const char* old = getenv("LD_LIBRARY_PATH"); old && *old) {
+        std::string_view rest(old);
+        if (rest == libs || rest.substr(0, libs.size() + 1) == libs + ":")
+            libs = rest;
+        else
+            libs += ":" + std::string(rest);
+    }
     setVar(&env, "LD_LIBRARY_PATH", libs);
 
     std::string cwd;
@@ -331,8 +337,11 @@ OS2API APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid)
     // The name may come with trailing blanks; they are not part of it.
     while (!program.empty() && program.back() == ' ')
         program.pop_back();
+    // A fault names the program as the machine knows it.
+    os2host::ResolvedPath r;
+    std::string target = os2host::resolvePath(program, &r) == NO_ERROR ? r.os2 : program;
     APIRET rc;
-    if (!dos::faulted("DosStartSession", program, &rc))
+    if (!dos::faulted("DosStartSession", target, &rc))
         rc = dos::startSession(*psd, length, program, pidSession, ppid);
     os2host::JsonFields f;
     f.add("title", (const char*)psd->PgmTitle)

@@ -625,6 +625,29 @@ TEST_F(Sessions, SharesTheMachineAndJournal)
     EXPECT_TRUE(started);
 }
 
+TEST_F(Sessions, StartedProgramsShareBudgetAndShareModes)
+{
+    m.machineFile(std::string(kOneDrive) + "[drive C]\nfree = 2000\n");
+    fs::copy_file(DOSPROBE, m.path("c/tools/PROBE.EXE"));
+    chmod(m.path("c/tools/PROBE.EXE").c_str(), 0644);
+    m.write("c/child.in", "open C:\\SHARED.TXT 0x01 0x42\r\nopen C:\\SHARED.TXT 0x01 0x40\r\n"
+                          "open C:\\OTHER.BIN 0x12 0x42\r\nwriten $ 1700\r\nwriten $ 100\r\nclose $\r\n");
+    // 0x22: read-write, deny writers. The drive's budget is shared: what the
+    // starter wrote is gone for the started program too.
+    Lines out = m.probe({"open C:\\SHARED.TXT 0x12 0x22", "writen $ 400",
+                         "start C:\\TOOLS\\PROBE.EXE \"C:\\\\CHILD.IN C:\\\\CHILD.OUT\"", "waitfile C:\\CHILD.OUT",
+                         "close 3"});
+    Lines want = {"rc=0 hfile=3 action=2", "rc=0 actual=400", "rc=0 sid=set pid=set", "rc=0", "rc=0"};
+    EXPECT_EQ(out, want);
+    std::string child = m.read("c/CHILD.OUT");
+    EXPECT_EQ(child, "rc=32 hfile=untouched action=untouched\r\n"
+                     "rc=0 hfile=3 action=1\r\n"
+                     "rc=0 hfile=4 action=2\r\n"
+                     "rc=112 actual=0\r\n"
+                     "rc=0 actual=100\r\n"
+                     "rc=0\r\n");
+}
+
 TEST_F(Sessions, StartFailures)
 {
     m.write("c/tools/readme.txt", "not a program");

@@ -364,6 +364,16 @@ std::string run(const std::vector<std::string>& a)
               << " again=" << DosFreeResource(p);
         else
             o << " pointer=" << ((uintptr_t)p == kSentinel ? "untouched" : "changed");
+    } else if (op == "waitfile") { // path [real ms]: until the file exists
+        FILESTATUS3 fs;
+        ULONG ms = a.size() > 2 ? number(arg(2), 0) : 10000;
+        APIRET rc = 1;
+        for (ULONG waited = 0; waited <= ms; waited += 10) {
+            if ((rc = DosQueryPathInfo(arg(1).c_str(), FIL_STANDARD, &fs, sizeof fs)) == NO_ERROR)
+                break;
+            DosSleep(10);
+        }
+        o << (rc == NO_ERROR ? "rc=0" : "rc=timeout");
     } else if (op == "cmdline") {
         o << "cmdline=" << escape(Os2QueryCommandLine());
     } else {
@@ -373,8 +383,34 @@ std::string run(const std::vector<std::string>& a)
 }
 } // namespace
 
+// Started with two OS/2 paths (as a session), the probe reads its commands
+// from the first file and writes its answers to the second, which appears
+// whole once every command has run.
 int main(int argc, char** argv)
 {
+    if (argc >= 3) {
+        FILE* in = fopen(argv[1], "r");
+        if (!in)
+            return 2;
+        std::string answers;
+        char buf[1024];
+        while (fgets(buf, sizeof buf, in)) {
+            std::string line(buf);
+            while (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            std::vector<std::string> a = words(line);
+            if (!a.empty())
+                answers += run(a) + "\n";
+        }
+        fclose(in);
+        std::string tmp = std::string(argv[2]) + ".TMP";
+        FILE* out = fopen(tmp.c_str(), "w");
+        if (!out)
+            return 3;
+        fputs(answers.c_str(), out);
+        fclose(out);
+        return DosMove(tmp.c_str(), argv[2]) == NO_ERROR ? 0 : 4;
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         std::vector<std::string> a = words(line);
