@@ -418,9 +418,9 @@ bool fault(std::string_view call, std::string_view target, long* value)
         bool same = core::equalNoCase(f.target, target);
         if (!same && !target.empty())
         {
-            ResolvedPath a, b;
-            same = resolvePath(f.target, &a) == NO_ERROR && resolvePath(target, &b) == NO_ERROR &&
-                   core::equalNoCase(a.os2, b.os2);
+            // The same file by another spelling; it need not exist yet.
+            std::string a = core::fullOs2Name(f.target);
+            same = !a.empty() && core::equalNoCase(a, core::fullOs2Name(target));
         }
         if (same)
         {

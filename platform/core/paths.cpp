@@ -159,7 +159,11 @@ void setCurrentDirOf(int drive, std::string_view dir)
     cwd().dir[drive] = std::move(comps);
 }
 
-APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
+namespace
+{
+// The full names of a path, from the names alone: its drive and its
+// components below the root, "." and ".." applied (".." stops at the root).
+APIRET fullNames(std::string_view os2path, int* driveOut, std::vector<std::string>* compsOut)
 {
     if (os2path.size() > maxPath) return ERROR_FILENAME_EXCED_RANGE;
     if (os2path.empty()) return ERROR_PATH_NOT_FOUND;
@@ -178,11 +182,6 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
         }
         if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) comps = cwd().dir[drive];
     }
-    const Drive& dr = machine().drives[drive];
-    if (!dr.present) return ERROR_INVALID_DRIVE;
-    if (dr.notready) return ERROR_NOT_READY;
-
-    // Names first, as OS/2 does: "." goes, ".." steps back but never above the root.
     for (std::string& c : splitOs2(rest))
     {
         if (c == ".") continue;
@@ -195,6 +194,31 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
         comps.push_back(std::move(c));
     }
     if (joinOs2(drive, comps).size() > maxPath) return ERROR_FILENAME_EXCED_RANGE;
+    *driveOut = drive;
+    *compsOut = std::move(comps);
+    return NO_ERROR;
+}
+} // namespace
+
+namespace core
+{
+std::string fullOs2Name(std::string_view os2path)
+{
+    int drive;
+    std::vector<std::string> comps;
+    return fullNames(os2path, &drive, &comps) == NO_ERROR ? joinOs2(drive, comps) : std::string();
+}
+} // namespace core
+
+APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
+{
+    int drive;
+    std::vector<std::string> comps;
+    APIRET rc = fullNames(os2path, &drive, &comps);
+    if (rc != NO_ERROR) return rc;
+    const Drive& dr = machine().drives[drive];
+    if (!dr.present) return ERROR_INVALID_DRIVE;
+    if (dr.notready) return ERROR_NOT_READY;
     if (!core::hostIsDir(dr.hostDir)) return ERROR_NOT_READY;
 
     ResolvedPath r;

@@ -491,7 +491,8 @@ TEST_P(Faults, MatchCallAndTarget)
     m.machineFile(std::string(basicMachine) +
                   "[faults]\nDosStartSession = 1041\nDosOpen = 2\n"
                   "DosOpen C:\\TEMP\\~INS0463.~MP = 5   ; only this file\n"
-                  "mciSendCommand MCI_SYSINFO_SET_ALIAS = 5005\nWinCreateObject = 0\n");
+                  "mciSendCommand MCI_SYSINFO_SET_ALIAS = 5005\nWinCreateObject = 0\n"
+                  "DosCreateDir C:\\TEMP\\NEW\\SUB = 82\n");
     m.cwd = m.path("c/TEMP");
     ProbeResult r = m.run({"fault", GetParam().call, GetParam().target});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -518,7 +519,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"mciSendCommand", "MCI_SYSINFO_INSTALL_DRIVER", "0 -12345"},
                       FaultCase{"WinCreateObject", "x", "1 0"},
                       FaultCase{"dosopen", "C:\\x", "0 -12345"},
-                      FaultCase{"DosDelete", "C:\\TEMP\\~INS0463.~MP", "0 -12345"}));
+                      FaultCase{"DosDelete", "C:\\TEMP\\~INS0463.~MP", "0 -12345"},
+                      FaultCase{"DosCreateDir", "new\\sub", "1 82"},
+                      FaultCase{"DosCreateDir", "C:\\TEMP\\.\\x\\..\\New\\Sub\\", "1 82"},
+                      FaultCase{"DosCreateDir", "C:\\TEMP\\NEW", "0 -12345"}));
 
 // ---- the journal ------------------------------------------------------------------
 
