@@ -378,11 +378,11 @@ OS2API BOOL WinDestroyWindow(HWND hwnd)
         w->style &= ~WS_VISIBLE;
         journalWindow("hide", w);
     }
-    WinSendMsg(hwnd, WM_DESTROY, 0, 0);
-    // Children go after their parent has heard WM_DESTROY, each with its own.
+    // Children first, each with its own WM_DESTROY, then the window itself.
     std::vector<HWND> kids = w->children;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
         WinDestroyWindow(*it);
+    WinSendMsg(hwnd, WM_DESTROY, 0, 0);
     // Windows owned by this one (dialogs and message boxes) go with it.
     std::vector<HWND> owned;
     for (auto& [h, o] : windows)
@@ -621,11 +621,7 @@ OS2API BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LO
                 WinInvalidateRect(p->hwnd, nullptr, TRUE);
     }
     if ((moved || sized) && isTopLevel(w))
-    {
         display::backend().windowMoved(hwnd, w->x, w->y, w->cx, w->cy);
-        if (w->style & WS_VISIBLE)
-            journalWindow("move", w);
-    }
     if (fl & SWP_SHOW)
         WinShowWindow(hwnd, TRUE);
     if (fl & SWP_HIDE)

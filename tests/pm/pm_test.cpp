@@ -204,6 +204,9 @@ const DialogCase kDialogs[] = {
      "dialog 100: text 3000 \"C:\\A B\"; key Backspace; key Home; key Delete; press 1\n",
      "values checks=0 sel=0 text=[:\\A ]", 1},
     {"pressCancel", {"0", "7", "0", ""}, "dialog 100: press 2\n", nullptr, 2},
+    {"enterPressesFocusedButton", {"0", "7", "0", ""}, "dialog 100: key Shift+Tab; key Enter\n",
+     nullptr, 1000},
+    {"systemMenuClose", {"0", "7", "0", "", "sysclose"}, nullptr, nullptr, 2},
     {"missingTemplate", {"0", "7", "0", "", "", "999"}, nullptr, nullptr, 0xFFFF},
 };
 

@@ -135,3 +135,163 @@ TEST(Windows, CallsOnWindowsThatDoNotExistFail)
 }
 
 } // namespace
+
+// ---- window calls, message by message ----------------------------------------------
+namespace
+{
+struct Seen
+{
+    HWND hwnd;
+    ULONG msg;
+};
+std::vector<Seen> seen;
+
+MRESULT EXPENTRY Recorder(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg != WM_PAINT && msg != WM_ERASEBACKGROUND)
+        seen.push_back({hwnd, msg});
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class WindowCalls : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_TRUE(WinRegisterClass(hab, "Recorder", Recorder, 0, 8));
+        seen.clear();
+    }
+    void TearDown() override
+    {
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+    std::vector<ULONG> messagesOf(HWND h) const
+    {
+        std::vector<ULONG> v;
+        for (const Seen& s : seen)
+            if (s.hwnd == h)
+                v.push_back(s.msg);
+        return v;
+    }
+    HAB hab = 0;
+    HMQ hmq = 0;
+};
+
+TEST_F(WindowCalls, DestroyTellsChildrenFirst)
+{
+    HWND parent = WinCreateWindow(HWND_DESKTOP, "Recorder", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1,
+                                  nullptr, nullptr);
+    HWND child = WinCreateWindow(parent, "Recorder", "", WS_VISIBLE, 0, 0, 5, 5, parent, HWND_TOP,
+                                 2, nullptr, nullptr);
+    ASSERT_TRUE(parent && child);
+    EXPECT_EQ(WinWindowFromID(parent, 2), child);
+    EXPECT_EQ(WinQueryWindow(child, QW_PARENT), parent);
+    seen.clear();
+    EXPECT_TRUE(WinDestroyWindow(parent));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].hwnd, child);
+    EXPECT_EQ(seen[0].msg, (ULONG)WM_DESTROY);
+    EXPECT_EQ(seen[1].hwnd, parent);
+    EXPECT_EQ(seen[1].msg, (ULONG)WM_DESTROY);
+    EXPECT_FALSE(WinIsWindow(hab, child));
+    EXPECT_FALSE(WinDestroyWindow(parent));
+}
+
+TEST_F(WindowCalls, PositionSizeAndWindowWords)
+{
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Recorder", "title", 0, 5, 6, 7, 8, 0, HWND_TOP, 1,
+                             nullptr, nullptr);
+    ASSERT_TRUE(w);
+    seen.clear();
+    EXPECT_TRUE(WinSetWindowPos(w, HWND_TOP, 50, 60, 70, 80, SWP_MOVE | SWP_SIZE));
+    EXPECT_EQ(messagesOf(w), (std::vector<ULONG>{WM_SIZE, WM_MOVE}));
+    RECTL r{};
+    EXPECT_TRUE(WinQueryWindowRect(w, &r));
+    EXPECT_EQ(r.xRight, 70);
+    EXPECT_EQ(r.yTop, 80);
+    SWP swp{};
+    EXPECT_TRUE(WinQueryWindowPos(w, &swp));
+    EXPECT_EQ(swp.x, 50);
+    EXPECT_EQ(swp.y, 60);
+    seen.clear();
+    EXPECT_TRUE(WinSetWindowPos(w, HWND_TOP, 50, 60, 70, 80, SWP_MOVE | SWP_SIZE));
+    EXPECT_TRUE(seen.empty()); // nothing changed, nothing said
+    EXPECT_TRUE(WinSetWindowULong(w, 4, 0xCAFEu));
+    EXPECT_EQ(WinQueryWindowULong(w, 4), 0xCAFEu);
+    EXPECT_FALSE(WinSetWindowULong(w, 6, 1)); // past the 8 bytes of window data
+    char text[3];
+    EXPECT_EQ(WinQueryWindowText(w, sizeof text, text), 2);
+    EXPECT_STREQ(text, "ti");
+    WinDestroyWindow(w);
+}
+
+TEST_F(WindowCalls, ActivationAndFocusMove)
+{
+    HWND a = WinCreateWindow(HWND_DESKTOP, "Recorder", "", WS_VISIBLE, 0, 0, 10, 10, 0, HWND_TOP,
+                             1, nullptr, nullptr);
+    HWND b = WinCreateWindow(HWND_DESKTOP, "Recorder", "", WS_VISIBLE, 0, 0, 10, 10, 0, HWND_TOP,
+                             2, nullptr, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(WinSetActiveWindow(HWND_DESKTOP, a));
+    seen.clear();
+    EXPECT_TRUE(WinSetActiveWindow(HWND_DESKTOP, b));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), b);
+    EXPECT_EQ(messagesOf(a), (std::vector<ULONG>{WM_ACTIVATE, WM_SETFOCUS}));
+    EXPECT_EQ(messagesOf(b), (std::vector<ULONG>{WM_ACTIVATE, WM_SETFOCUS}));
+    EXPECT_EQ(WinQueryWindow(b, QW_NEXT), a); // b is in front now
+    seen.clear();
+    EXPECT_TRUE(WinEnableWindow(b, FALSE));
+    EXPECT_FALSE(WinIsWindowEnabled(b));
+    EXPECT_EQ(messagesOf(b), (std::vector<ULONG>{WM_ENABLE, WM_SETFOCUS}));
+    EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, a));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), a);
+    EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, NULLHANDLE));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), (HWND)0);
+    WinDestroyWindow(a);
+    WinDestroyWindow(b);
+}
+
+TEST_F(WindowCalls, SentMessagesRunAtOncePostedOnesInOrder)
+{
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Recorder", "", 0, 0, 0, 1, 1, 0, HWND_TOP, 1, nullptr,
+                             nullptr);
+    seen.clear();
+    WinPostMsg(w, WM_USER + 1, 0, 0);
+    WinPostMsg(w, WM_USER + 2, 0, 0);
+    WinSendMsg(w, WM_USER + 3, 0, 0);
+    EXPECT_EQ(messagesOf(w), (std::vector<ULONG>{WM_USER + 3}));
+    QMSG q;
+    // A range filter takes the later message first; the other stays queued.
+    ASSERT_TRUE(WinPeekMsg(hab, &q, NULLHANDLE, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+    EXPECT_EQ(q.msg, (ULONG)WM_USER + 2);
+    ASSERT_TRUE(WinPeekMsg(hab, &q, NULLHANDLE, 0, 0, PM_REMOVE));
+    EXPECT_EQ(q.msg, (ULONG)WM_USER + 1);
+    EXPECT_EQ(q.hwnd, w);
+    EXPECT_FALSE(WinPeekMsg(hab, &q, NULLHANDLE, 0, 0, PM_REMOVE));
+    WinDestroyWindow(w);
+}
+
+TEST_F(WindowCalls, StoppedTimerTicksNoMore)
+{
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Recorder", "", 0, 0, 0, 1, 1, 0, HWND_TOP, 1, nullptr,
+                             nullptr);
+    EXPECT_EQ(WinStartTimer(hab, 0x4242, 1, 5), 0u); // no such window
+    EXPECT_EQ(WinStartTimer(hab, w, 7, 5), 7u);
+    QMSG q;
+    ULONG start = WinGetCurrentTime(hab);
+    bool ticked = false;
+    while (!ticked && WinGetCurrentTime(hab) - start < 2000)
+        ticked = WinPeekMsg(hab, &q, w, WM_TIMER, WM_TIMER, PM_REMOVE) && SHORT1FROMMP(q.mp1) == 7;
+    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(WinStopTimer(hab, w, 7));
+    EXPECT_FALSE(WinStopTimer(hab, w, 7));
+    start = WinGetCurrentTime(hab);
+    while (WinGetCurrentTime(hab) - start < 30)
+        EXPECT_FALSE(WinPeekMsg(hab, &q, w, WM_TIMER, WM_TIMER, PM_REMOVE));
+    WinDestroyWindow(w);
+}
+} // namespace

@@ -176,6 +176,7 @@ typedef struct
     LONG sel;
     char text[256];
     int requireText;
+    int systemClose; // the system menu's Close is chosen at once
 } DialogData;
 
 static DialogData* data;
@@ -206,6 +207,8 @@ static MRESULT EXPENTRY ProbeDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
         SetAdapterState(hwnd);
         for (int i = 0; i < 3; i++)
             WinEnableWindow(WinWindowFromID(hwnd, 2000 + i), (data->enabled >> i) & 1);
+        if (data->systemClose)
+            WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, 0));
         return (MRESULT)FALSE;
     }
     case WM_CONTROL:
@@ -262,6 +265,7 @@ static int Dialog(int argc, char** argv)
     if (argc > 3)
         snprintf(d.text, sizeof d.text, "%s", argv[3]);
     d.requireText = argc > 4 && !strcmp(argv[4], "require");
+    d.systemClose = argc > 4 && !strcmp(argv[4], "sysclose");
     ULONG id = argc > 5 ? strtoul(argv[5], 0, 0) : 100;
     ULONG r = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, ProbeDlgProc, NULLHANDLE, id, &d);
     printf("result %lu\n", (unsigned long)r);
