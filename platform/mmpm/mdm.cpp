@@ -77,7 +77,13 @@ std::string numbers(const USHORT* v, size_t n, char sep = ',')
 bool loadIni(initext::File* ini)
 {
     os2host::ResolvedPath r;
-    if (os2host::resolvePath(kIniFile, &r) != NO_ERROR)
+    APIRET rc = os2host::resolvePath(kIniFile, &r);
+    // No folder yet: nothing has been kept so far.
+    if (rc == ERROR_PATH_NOT_FOUND) {
+        *ini = initext::File();
+        return true;
+    }
+    if (rc != NO_ERROR)
         return false;
     if (!r.exists) {
         *ini = initext::File();

@@ -32,7 +32,13 @@ std::string str(PCSZ p) { return p ? std::string(p) : std::string(); }
 bool loadState(initext::File* ini)
 {
     os2host::ResolvedPath r;
-    if (os2host::resolvePath(kStateFile, &r) != NO_ERROR)
+    APIRET rc = os2host::resolvePath(kStateFile, &r);
+    // No folder yet: nothing has been kept so far.
+    if (rc == ERROR_PATH_NOT_FOUND) {
+        *ini = initext::File();
+        return true;
+    }
+    if (rc != NO_ERROR)
         return false;
     if (!r.exists) {
         *ini = initext::File();

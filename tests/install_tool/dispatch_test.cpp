@@ -30,6 +30,7 @@ struct CommandLineCase
     bool inputRemains;
     bool outputRemains;
 };
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase>
 {

@@ -128,6 +128,7 @@ struct EndCase
     const char* actions;
     bool answered;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogEnd : public ::testing::TestWithParam<EndCase>
 {
@@ -226,6 +227,7 @@ struct TargetCase
     const char* answer;      // line 3 of the answer
     std::vector<const char*> dirs; // directories that exist afterwards
 };
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 class Target : public ::testing::TestWithParam<TargetCase>
 {
@@ -308,6 +310,7 @@ struct AdapterCase
     std::string adapter;
     int index;
 };
+void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
 
 class Adapters : public ::testing::TestWithParam<AdapterCase>
 {
@@ -369,6 +372,7 @@ struct ProductCase
     const char* actions;
     int products; // 0: the product message, then Cancel
 };
+void PrintTo(const ProductCase& c, std::ostream* os) { *os << c.name; }
 
 class Products : public ::testing::TestWithParam<ProductCase>
 {

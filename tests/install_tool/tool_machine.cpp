@@ -83,11 +83,27 @@ void ToolMachine::mkdir(const std::string& os2) const { fs::create_directories(h
 int ToolMachine::run(const std::vector<std::string>& args, const std::string& scriptText,
                      const std::string& cwdOs2) const
 {
+    return runProgram(TXOS2INS, args, scriptText, cwdOs2);
+}
+
+std::string ToolMachine::output() const
+{
+    std::ifstream in(root + "/stdout.txt", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int ToolMachine::runProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& scriptText, const std::string& cwdOs2) const
+{
     std::ofstream(root + "/input.txt") << scriptText;
     std::string cwd = host(cwdOs2);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        if (!freopen((root + "/stdout.txt").c_str(), "w", stdout))
             _exit(126);
         clearenv();
         setenv("PATH", "/usr/bin:/bin", 1);
@@ -98,7 +114,7 @@ int ToolMachine::run(const std::vector<std::string>& args, const std::string& sc
         setenv("OS2HOST_CLOCK_SCALE", "100", 1);
         setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
         std::vector<char*> argv;
-        std::string prog = TXOS2INS;
+        std::string prog = program;
         argv.push_back(prog.data());
         std::vector<std::string> copy = args;
         for (std::string& a : copy)
@@ -157,4 +173,41 @@ std::string script(const std::vector<std::string>& lines)
     for (const std::string& l : lines)
         s += l + "\n";
     return s;
+}
+
+Ini readIni(const ToolMachine& m, const std::string& os2)
+{
+    Ini ini;
+    std::string text = m.read(os2);
+    std::string section;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find("\r\n", pos);
+        EXPECT_NE(eol, std::string::npos) << "line without CR LF in " << os2;
+        if (eol == std::string::npos)
+            break;
+        std::string line = text.substr(pos, eol - pos);
+        pos = eol + 2;
+        if (line.empty())
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            ini[section];
+            continue;
+        }
+        size_t eq = line.find('=');
+        EXPECT_NE(eq, std::string::npos) << "not key=value: " << line;
+        if (eq != std::string::npos)
+            ini[section][line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return ini;
+}
+
+std::vector<std::string> sectionsWith(const Ini& ini, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& [name, keys] : ini)
+        if (name.rfind(prefix, 0) == 0)
+            out.push_back(name);
+    return out;
 }

@@ -3,6 +3,7 @@
 // built TXOS2INS.EXE on it. Everything lives in one folder per test.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ class ToolMachine
     // Returns the exit status (128 + signal).
     int run(const std::vector<std::string>& args, const std::string& script = "",
             const std::string& cwdOs2 = "C:\\") const;
+    // The same for another program; its standard output goes to output().
+    int runProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& script = "", const std::string& cwdOs2 = "C:\\") const;
+    std::string output() const;
 
     // Forgets what earlier runs journaled.
     void clearJournal() const;
@@ -40,6 +45,14 @@ class ToolMachine
 
     std::string root;
 };
+
+// An INI text file on the machine: section -> key -> value, in file case.
+// Lines must end in CR LF (the stand-ins write text files as the machine
+// does); a line that is neither a section nor key=value fails the test.
+using Ini = std::map<std::string, std::map<std::string, std::string>>;
+Ini readIni(const ToolMachine& m, const std::string& os2);
+// Section names of an INI that start with `prefix`.
+std::vector<std::string> sectionsWith(const Ini& ini, const std::string& prefix);
 
 // "dialog 1: ..." lines joined into one script.
 std::string script(const std::vector<std::string>& lines);
