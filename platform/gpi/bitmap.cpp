@@ -87,6 +87,9 @@ OS2API HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* pbmpNew, ULONG 
                                const BITMAPINFO2* pbmiInfoTable)
 {
     GPI_LOCK;
+    ULONG f;
+    if (faulted("GpiCreateBitmap", "", &f))
+        return f;
     DibInfo want;
     if (!findPS(hps) || !pbmpNew || !infoFromRecord(pbmpNew, false, &want))
         return 0;
@@ -206,6 +209,9 @@ OS2API LONG GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBu
 OS2API HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight)
 {
     GPI_LOCK;
+    ULONG f;
+    if (faulted("GpiLoadBitmap", std::to_string(idBitmap), &f))
+        return f;
     os2host::Resource res;
     if (!findPS(hps) || lWidth < 0 || lHeight < 0 || !os2host::findResource(hmod, RT_BITMAP, idBitmap, &res))
         return 0;
@@ -353,3 +359,17 @@ OS2API LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* a
     blit(*t, part, RECTL{0, 0, w, h}, tr, 0);
     return GPI_OK;
 }
+
+namespace os2host
+{
+
+bool decodeBitmapBytes(const void* data, size_t size, Surface* out)
+{
+    Surface s;
+    if (!out || !decodeBitmapFile((const uint8_t*)data, size, &s, nullptr))
+        return false;
+    *out = std::move(s);
+    return true;
+}
+
+} // namespace os2host

@@ -430,6 +430,9 @@ OS2API LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plRe
                           PFONTMETRICS afmMetrics)
 {
     GPI_LOCK;
+    ULONG f;
+    if (faulted("GpiQueryFonts", pszFacename ? pszFacename : "", &f))
+        return (LONG)f;
     if (!findPS(hps) || !plReqFonts || *plReqFonts < 0 || lMetricsLength < 0 ||
         (*plReqFonts > 0 && lMetricsLength > 0 && !afmMetrics) || (flOptions & ~(ULONG)(QF_PUBLIC | QF_PRIVATE)) ||
         !(flOptions & (QF_PUBLIC | QF_PRIVATE)))
@@ -455,6 +458,9 @@ OS2API LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plRe
 OS2API LONG GpiCreateLogFont(HPS hps, const STR8*, LONG lLcid, const FATTRS* pfatAttrs)
 {
     GPI_LOCK;
+    ULONG f;
+    if (faulted("GpiCreateLogFont", pfatAttrs ? faceOf(*pfatAttrs) : std::string(), &f))
+        return (LONG)f;
     PS* ps = findPS(hps);
     if (!ps || !pfatAttrs || lLcid < 1 || lLcid > 254 || ps->fonts.count(lLcid))
         return GPI_ERROR;

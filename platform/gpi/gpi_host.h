@@ -53,4 +53,11 @@ OS2HOST_API bool fontForPresParam(std::string_view ppFontNameSize, FATTRS* out,
 // Size of a pointer/icon in pels (0 x 0 for an unknown handle).
 OS2HOST_API SIZEL pointerSize(HPOINTER hptr);
 
+// The decoders behind GpiLoadBitmap and WinLoadPointer, on raw resource
+// bytes (for tests and fuzzing). False, *out untouched, when refused.
+OS2HOST_API bool decodeBitmapBytes(const void* data, size_t size, Surface* out);
+// The pointer's image; pels it leaves transparent read 0xFF000000, pels it
+// inverts 0xFE000000.
+OS2HOST_API bool decodePointerBytes(const void* data, size_t size, Surface* out);
+
 } // namespace os2host

@@ -72,7 +72,7 @@ struct DibInfo
     size_t headerBytes = 0; // information header plus palette
 };
 // Largest image accepted, in pels: larger ones are refused, not attempted.
-constexpr uint64_t maxPels = (uint64_t)1 << 26;
+constexpr uint64_t maxPels = (uint64_t)1 << 24; // 16 Mpels: 4096 x 4096, 64 MB as RGB
 // Reads a 12-byte (1.x) or 16..64-byte (2.0-style, including the 40-byte
 // one) information header and its palette from `avail` bytes. False for
 // anything not uncompressed 1, 4, 8 or 24 bits per pel, sizes that wrap or
@@ -181,5 +181,16 @@ enum : ULONG
     kindMask = 0xFF000000
 };
 ULONG newHandle(ULONG kind);
+
+// A [faults] entry of the machine for this call (and target): the call then
+// returns *result at once, doing nothing else.
+inline bool faulted(std::string_view call, std::string_view target, ULONG* result)
+{
+    long v = 0;
+    if (!os2host::fault(call, target, &v))
+        return false;
+    *result = (ULONG)v;
+    return true;
+}
 
 } // namespace gpi

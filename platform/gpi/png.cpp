@@ -76,7 +76,7 @@ bool readRows(FILE* f, Surface* out)
         png_set_packing(png);
     png_set_strip_alpha(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != (size_t)w * 3 || (uint64_t)w * h > ((uint64_t)1 << 26))
+    if (png_get_rowbytes(png, info) != (size_t)w * 3 || (uint64_t)w * h > ((uint64_t)1 << 24))
         png_error(png, "unexpected layout");
     row = (png_bytep)malloc((size_t)w * 3);
     out->cx = (LONG)w;

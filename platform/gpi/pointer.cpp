@@ -59,8 +59,9 @@ bool readElement(const uint8_t* p, size_t size, size_t at, DibInfo* info, Surfac
     size_t bits = u32(p + at + 10);
     if (!parseInfoHeader(p + at + 14, size - at - 14, info))
         return false;
-    if (bits > size)
-        bits = size;
+    // Every row of the masks and colours must be there.
+    if (bits > size || size - bits < info->imageBytes)
+        return false;
     if (rawMask && info->bits == 1)
         info->palette = {0, 0xFFFFFF}; // mask bits as they are, whatever the palette says
     return decodePels(*info, p + bits, size - bits, pels);
@@ -219,6 +220,9 @@ using namespace gpi;
 OS2API HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres)
 {
     GPI_LOCK;
+    ULONG f;
+    if (faulted("WinLoadPointer", std::to_string(idres), &f))
+        return f;
     os2host::Resource res;
     if (!os2host::findResource(hmod, RT_POINTER, idres, &res))
         return 0;
@@ -296,6 +300,18 @@ OS2API HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL fLoad)
 
 namespace os2host
 {
+
+bool decodePointerBytes(const void* data, size_t size, Surface* out)
+{
+    Pointer p;
+    if (!out || !decodePointer((const uint8_t*)data, size, &p))
+        return false;
+    for (size_t i = 0; i < p.ops.size(); ++i)
+        if (p.ops[i] != opPaint)
+            p.image.pels[i] = p.ops[i] == opTransparent ? 0xFF000000 : 0xFE000000;
+    *out = std::move(p.image);
+    return true;
+}
 
 SIZEL pointerSize(HPOINTER hptr)
 {

@@ -187,6 +187,9 @@ HWND windowOfPS(HPS hps)
 OS2API HDC DevOpenDC(HAB hab, LONG lType, PCSZ pszToken, LONG lCount, PDEVOPENDATA, HDC)
 {
     GPI_LOCK;
+    ULONG f;
+    if (faulted("DevOpenDC", "", &f))
+        return f;
     // Only memory device contexts exist here; they are compatible with the
     // screen, whatever the token names.
     if (lType != OD_MEMORY || lCount < 0)
@@ -211,6 +214,9 @@ OS2API HMF DevCloseDC(HDC hdc)
 OS2API HPS GpiCreatePS(HAB hab, HDC hdc, PSIZEL, ULONG flOptions)
 {
     GPI_LOCK;
+    ULONG f;
+    if (faulted("GpiCreatePS", "", &f))
+        return f;
     bool assoc = (flOptions & GPIA_ASSOC) != 0;
     auto dc = contexts().find(hdc);
     if (assoc && (dc == contexts().end() || dc->second.ps != 0))

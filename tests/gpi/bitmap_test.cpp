@@ -412,3 +412,28 @@ TEST(WinQuerySysPointer, SystemIconsAreSharedUnlessCopied)
     EXPECT_EQ(pel(s.surface, 0, 0), kSentinel);      // corner outside the disc
     EXPECT_NE(pel(s.surface, 16, 4), kSentinel);     // inside it
 }
+
+TEST(WinLoadPointer, ColourIconShowsItsColoursWhereTheMaskLetsThem)
+{
+    // Mask: XOR all 0, AND 1 only at the top-left pel; colours: 4 bits per
+    // pel, palette entry k = blue 3k, green 3k+1, red 3k+2.
+    std::string bytes = readFile(std::string(GPI_TEST_DATA) + "/color-2x2.ico");
+    os2host::Surface s;
+    ASSERT_TRUE(os2host::decodePointerBytes(bytes.data(), bytes.size(), &s));
+    ASSERT_EQ(s.cx, 2);
+    ASSERT_EQ(s.cy, 2);
+    EXPECT_EQ(pel(s, 0, 0), 0x050403u);
+    EXPECT_EQ(pel(s, 1, 0), 0x080706u);
+    EXPECT_EQ(pel(s, 0, 1), 0xFF000000u); // transparent
+    EXPECT_EQ(pel(s, 1, 1), 0x0E0D0Cu);
+    // Any cut of it is refused or decoded, never read beyond its end.
+    for (size_t n = 0; n < bytes.size(); ++n)
+    {
+        os2host::Surface part;
+        std::vector<char> cut(bytes.begin(), bytes.begin() + (long)n);
+        if (os2host::decodePointerBytes(cut.data(), cut.size(), &part))
+        {
+            EXPECT_EQ(part.pels.size(), (size_t)part.cx * part.cy);
+        }
+    }
+}

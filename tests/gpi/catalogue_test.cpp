@@ -167,3 +167,15 @@ TEST_F(Catalogue, CodePagesDecideWhichCharactersBytesAre)
         EXPECT_EQ(std::stoi(probe(m, "wrap b0a1b0a1 1", cp)), 2) << cp;
     EXPECT_EQ(std::stoi(probe(m, "wrap b0a1b0a1 1", 437)), 1);
 }
+
+TEST_F(Catalogue, InjectedFaultsMakeTheCallsFailAtOnce)
+{
+    std::string m = machine("");
+    EXPECT_EQ(probe(m, "memdc x"), "1 1 1\n");
+    writeFile(dir + "/test.machine", "[drives]\nC = c\n[faults]\nGpiQueryFonts Helv = -1\nGpiCreateBitmap = 0\n");
+    EXPECT_EQ(probe(dir + "/test.machine", "fonts Helv"), "count -1\n");
+    EXPECT_NE(probe(dir + "/test.machine", "fonts Courier"), "count -1\n"); // another face is not hit
+    EXPECT_EQ(probe(dir + "/test.machine", "memdc x"), "1 1 0\n");
+    writeFile(dir + "/test.machine", "[drives]\nC = c\n[faults]\nDevOpenDC = 0\n");
+    EXPECT_EQ(probe(dir + "/test.machine", "memdc x"), "0 0 0\n");
+}

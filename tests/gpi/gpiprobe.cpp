@@ -4,6 +4,7 @@
 //   gpiprobe width FACE HEIGHT HEX text-box width of the bytes HEX in that font
 //   gpiprobe wrap HEX WIDTH        bytes used by one DT_WORDBREAK line
 //   gpiprobe ink FACE HEIGHT TEXT  ink box of drawn text and text-box width
+//   gpiprobe memdc x               whether a memory DC, PS and bitmap can be made
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,19 @@ int main(int argc, char** argv)
         GpiQueryFontMetrics(hps, sizeof m, &m);
         std::printf("%d %d %d %d %d %d\n", (int)x0, (int)y0, (int)x1, (int)y1, (int)width(hps, argv[4]),
                     (int)m.lMaxBaselineExt);
+    }
+    else if (cmd == "memdc")
+    {
+        HDC hdc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, 0);
+        SIZEL size{0, 0};
+        HPS mem = hdc ? GpiCreatePS(0, hdc, &size, PU_PELS | GPIT_MICRO | GPIA_ASSOC) : 0;
+        BITMAPINFOHEADER2 h{};
+        h.cbFix = sizeof h;
+        h.cx = h.cy = 1;
+        h.cPlanes = 1;
+        h.cBitCount = 24;
+        HBITMAP hbm = mem ? GpiCreateBitmap(mem, &h, 0, nullptr, nullptr) : 0;
+        std::printf("%u %u %u\n", hdc ? 1u : 0u, mem ? 1u : 0u, hbm ? 1u : 0u);
     }
     else
         return 2;
