@@ -476,9 +476,11 @@ OS2API APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
         return ERROR_ACCESS_DENIED;
     std::string target = to.host;
     if (sameFile) {
+        // The found name has the old case; the new one is as the caller wrote it.
+        std::string_view given(pszNew);
+        size_t name = given.find_last_of("\\/:");
         size_t cut = to.host.find_last_of('/');
-        size_t name = to.os2.find_last_of('\\');
-        target = to.host.substr(0, cut + 1) + to.os2.substr(name + 1);
+        target = to.host.substr(0, cut + 1) + std::string(given.substr(name == std::string_view::npos ? 0 : name + 1));
     }
     if (rename(from.host.c_str(), target.c_str()) != 0)
         return rcOfErrno(errno);

@@ -131,6 +131,27 @@ TEST_F(Dos, ShareModesAndDeletingOpenFiles)
     EXPECT_FALSE(m.exists("c/f.txt"));
 }
 
+TEST_F(Dos, CopyAndMove)
+{
+    m.write("c/sub/a.txt", "hello");
+    m.machineFile(std::string(kOneDrive) + "[drive C]\nfree = 8\n");
+    Lines out = m.probe({"cd C:\\SUB", "copy A.TXT B.TXT 0", "copy A.TXT B.TXT 0", "copy A.TXT C.TXT 0",
+                         "move b.txt C:\\Bee.TXT", "move C:\\bee.txt C:\\BEE.txt", "move C:\\NOPE C:\\X",
+                         "move a.txt D:\\A.TXT", "findall C:*.* 0x20", "findall C:\\* 0x20"});
+    Lines want = {"rc=0",
+                  "rc=0",
+                  "rc=5",   // exists, and DCPY_EXISTING not given
+                  "rc=112", // 5 + 5 bytes do not fit in 8: no partial copy stays
+                  "rc=0",
+                  "rc=0", // a new case for the same file
+                  "rc=2",
+                  "rc=15",
+                  "rc=0 a.txt:-a--- end=18",
+                  "rc=0 BEE.txt:-a--- end=18"};
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(m.read("c/BEE.txt"), "hello");
+}
+
 // ---- Paths: case, confinement, current directories -----------------------------------
 
 TEST_F(Dos, LookupIgnoresCaseAndCreationKeepsIt)
