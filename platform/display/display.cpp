@@ -5,6 +5,9 @@
 
 #include "display.h"
 #include "host.h"
+#ifdef QM_HAVE_X11
+#include "x11/x11.h"
+#endif
 
 namespace display
 {
@@ -12,7 +15,9 @@ namespace
 {
 const Backend* const table[] = {
     &headlessBackend,
-    // "x11" joins here when its back end is built.
+#ifdef QM_HAVE_X11
+    &x11Backend,
+#endif
 };
 } // namespace
 

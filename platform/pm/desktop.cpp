@@ -9,7 +9,8 @@
 // the receiver answers 'T' when it takes the request on its PM thread and
 // then a 4-byte count of the windows that got it, once their window
 // procedures have returned. A receiver that does not take the request within
-// a few seconds, or that dies, is skipped.
+// a few seconds, or that dies, is skipped; one whose announcement lists no
+// window the broadcast reaches is not asked.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -135,7 +136,58 @@ int sendTo(int pid, const Request& rq)
     return reached;
 }
 
+// The announcement says how many top-level windows, and how many of them
+// frames, this process has: a process with none is not asked at all, so a
+// PM process that does not read its queue (and has no windows) holds no
+// broadcast up.
+void writeAnnouncement()
+{
+    if (listenFd < 0)
+        return;
+    int frames = 0, tops = 0;
+    for (HWND h : topLevelWindows())
+        if (Window* w = find(h); w && !w->destroying)
+        {
+            tops++;
+            frames += isFrame(w) ? 1 : 0;
+        }
+    std::string text = os2host::moduleName() + "\n" + std::to_string(frames) + " " +
+                       std::to_string(tops) + "\n";
+    std::string tmp = announceFile + ".new";
+    int af = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (af < 0)
+        return;
+    bool ok = ::write(af, text.data(), text.size()) == (ssize_t)text.size();
+    ::close(af);
+    if (ok)
+        ::rename(tmp.c_str(), announceFile.c_str());
+    else
+        ::unlink(tmp.c_str());
+}
+
+// Whether a process's announcement lists windows that the broadcast reaches.
+bool hasTargets(int pid, ULONG rgf)
+{
+    std::string text;
+    int fd = ::open((desktopDir() + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buf[256];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text.assign(buf, (size_t)n);
+    size_t nl = text.find('\n');
+    int frames = 0, tops = 0;
+    if (nl == std::string::npos || sscanf(text.c_str() + nl + 1, "%d %d", &frames, &tops) != 2)
+        return true; // unreadable: ask rather than miss it
+    return (rgf & BMSG_FRAMEONLY) ? frames > 0 : tops > 0;
+}
+
 } // namespace
+
+void desktopWindowsChanged() { writeAnnouncement(); }
 
 void desktopJoin()
 {
@@ -155,13 +207,7 @@ void desktopJoin()
     listenFd = fd;
     ::mkdir(desktopDir().c_str(), 0700);
     announceFile = desktopDir() + "/" + std::to_string(::getpid());
-    int af = ::open(announceFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (af >= 0)
-    {
-        std::string m = os2host::moduleName();
-        (void)!::write(af, m.data(), m.size());
-        ::close(af);
-    }
+    writeAnnouncement();
 }
 
 void desktopLeave()
@@ -189,12 +235,9 @@ void desktopService()
         {
             char taken = 'T';
             writeAll(c, &taken, 1);
-            ULONG flags = (ULONG)rq.flags & ~BMSG_SEND;
-            if (rq.flags & BMSG_SEND)
-                flags |= BMSG_SEND;
             uint32_t n = (uint32_t)deliverBroadcast(HWND_DESKTOP, (ULONG)rq.msg,
                                                     (MPARAM)(uintptr_t)rq.mp1,
-                                                    (MPARAM)(uintptr_t)rq.mp2, flags);
+                                                    (MPARAM)(uintptr_t)rq.mp2, (ULONG)rq.flags);
             writeAll(c, &n, sizeof n);
         }
         ::close(c);
@@ -248,7 +291,8 @@ OS2API BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, 
         }
         std::sort(pids.begin(), pids.end());
         for (int pid : pids)
-            reached += sendTo(pid, rq);
+            if (hasTargets(pid, rgf))
+                reached += sendTo(pid, rq);
     }
     if (os2host::journalOn())
         os2host::journal("broadcast", os2host::JsonFields()

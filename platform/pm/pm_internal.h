@@ -149,6 +149,7 @@ void desktopJoin();
 void desktopLeave();
 int desktopFd();         // listening socket, or -1
 void desktopService();   // delivers waiting sent broadcasts
+void desktopWindowsChanged(); // a top-level window came or went
 // Delivers a broadcast to this process's windows; returns how many got it.
 int deliverBroadcast(HWND parent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf);
 

@@ -287,6 +287,7 @@ OS2API HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG 
     {
         ensureSurface(w);
         display::backend().windowCreated(h);
+        desktopWindowsChanged();
     }
     CREATESTRUCT cs{};
     cs.pPresParams = pPresParams;
@@ -393,7 +394,8 @@ OS2API BOOL WinDestroyWindow(HWND hwnd)
     journalWindow("destroy", w);
     if (std::vector<HWND>* sib = childListOf(w->parent))
         sib->erase(std::remove(sib->begin(), sib->end(), hwnd), sib->end());
-    if (isTopLevel(w))
+    bool wasTop = isTopLevel(w);
+    if (wasTop)
         display::backend().windowDestroyed(hwnd);
     dropTimersOf(hwnd);
     dropMessagesOf(hwnd);
@@ -407,6 +409,8 @@ OS2API BOOL WinDestroyWindow(HWND hwnd)
     if (Window* p = find(w->parent))
         p->invalid = true;
     windows.erase(hwnd);
+    if (wasTop)
+        desktopWindowsChanged();
     return TRUE;
 }
 

@@ -381,9 +381,9 @@ TEST(Snapshot, EachPaintedTopLevelWindowIsWrittenAndJournaled)
 
 // Starts a receiver (a logo-like dialog that waits busyMs of machine time on
 // LOGOM_DISMISS) and returns once it is on the desktop; 0 on failure.
-int startReceiver(const PmMachine& m, const char* busyMs, int* fds)
+int startReceiver(const PmMachine& m, const char* busyMs, int* fds, const char* mode = "recv")
 {
-    int pid = m.start({"recv", busyMs, "C:\\READY"}, fds);
+    int pid = m.start({mode, busyMs, "C:\\READY"}, fds);
     if (pid <= 0)
         return 0;
     for (int i = 0; i < 500; i++)
@@ -432,6 +432,23 @@ TEST(Broadcast, DeadReceiverDoesNotHoldTheSender)
     ::kill(pid, SIGKILL);
     TempMachine::finish(pid, fds);
     ProbeResult s = m.run({"send"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    std::string sent = lineOf(s.out, "sent");
+    EXPECT_LT(numberAfter(sent, "after") - numberAfter(sent, "before"), 1000u);
+    auto b = m.events("broadcast");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0]["receivers"], 1);
+}
+
+TEST(Broadcast, ProcessWithoutWindowsIsNotAsked)
+{
+    PmMachine m;
+    int fds[2];
+    int pid = startReceiver(m, "20000", fds, "mute");
+    ASSERT_GT(pid, 0);
+    ProbeResult s = m.run({"send"});
+    ::kill(pid, SIGKILL);
+    TempMachine::finish(pid, fds);
     ASSERT_EQ(s.status, 0) << s.err;
     std::string sent = lineOf(s.out, "sent");
     EXPECT_LT(numberAfter(sent, "after") - numberAfter(sent, "before"), 1000u);

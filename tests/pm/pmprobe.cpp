@@ -326,6 +326,24 @@ static int Receive(int argc, char** argv)
     return 0;
 }
 
+// mute MS READYFILE: a PM process with a queue but no window, that reads no
+// messages for MS of machine time (as a program busy with other work).
+static int Mute(int argc, char** argv)
+{
+    ULONG ms = argc > 0 ? strtoul(argv[0], 0, 0) : 0;
+    if (argc > 1)
+    {
+        FILE* f = fopen(argv[1], "w");
+        if (f)
+            fclose(f);
+    }
+    ULONG until = WinGetCurrentTime(hab) + ms;
+    while (WinGetCurrentTime(hab) < until)
+    {
+    }
+    return 0;
+}
+
 static int Send(ULONG how)
 {
     WinRegisterClass(hab, "ProbeSender", WinDefWindowProc, 0, 0);
@@ -399,6 +417,8 @@ int main(int argc, char** argv)
         rc = Receive(argc - 2, argv + 2);
     else if (!strcmp(mode, "send"))
         rc = Send(BMSG_SEND);
+    else if (!strcmp(mode, "mute"))
+        rc = Mute(argc - 2, argv + 2);
     else if (!strcmp(mode, "post"))
         rc = Send(BMSG_POST);
     else if (!strcmp(mode, "modeless"))

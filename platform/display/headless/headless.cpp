@@ -31,7 +31,7 @@ std::string describe(const Window* w)
     if (w->dialog)
         return "dialog" + std::to_string(w->dialog->templateId);
     std::string n;
-    for (char c : w->cls ? w->cls->name : std::string())
+    for (char c : !w->journalClass.empty() ? w->journalClass : w->cls ? w->cls->name : std::string())
         n += std::isalnum((unsigned char)c) ? c : '_';
     return n.empty() ? "window" : n;
 }

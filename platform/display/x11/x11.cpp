@@ -1,0 +1,619 @@
+// The X11 display: each top-level PM window of the process is an X window of
+// its own. PM is the window manager here, as on OS/2: the windows are
+// override-redirect (no decoration; the layer draws the PM frame), and they
+// are placed, stacked, shown and focused as the PM calls say. What the
+// renderer painted is kept per window in the visual's format and put on the
+// screen on every present and on exposure. Clicks and keys become PM mouse
+// messages and WM_CHAR for the window under the pointer and the focus window.
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "pm_internal.h"
+#include "x11.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace display
+{
+namespace
+{
+
+// The last presented pixels of a window, and where PM wants it.
+struct XWin
+{
+    ::Window xw = 0;
+    bool wantShown = false;
+    bool mapped = false;
+    LONG x = 0, y = 0, cx = 0, cy = 0; // PM placement (origin bottom left)
+    XImage* image = nullptr;
+};
+
+struct Channel
+{
+    int shift = 0, bits = 0;
+};
+
+Display* dpy = nullptr;
+int screenNo = 0;
+Visual* visual = nullptr;
+int depth = 0;
+Colormap colormap = 0;
+::Window root = 0;
+GC gc = nullptr;
+LONG screenCy = 0;
+Channel red, green, blue;
+int epfd = -1;  // the X connection and the wake-up counter, as one fd
+int kickFd = -1; // counts "Xlib holds events already read off the socket"
+iconv_t toCodePage = (iconv_t)-1;
+std::map<HWND, XWin> wins;
+std::set<unsigned> keysDown; // X key codes held (for KC_PREVDOWN)
+bool pumping = false;
+
+int ignoreXError(Display*, XErrorEvent*)
+{
+    // Requests on a window another call has just destroyed, or focus on a
+    // window that is not viewable yet: nothing to do about either.
+    return 0;
+}
+
+Channel channelOf(unsigned long mask)
+{
+    Channel c;
+    while (mask && !(mask & 1))
+    {
+        mask >>= 1;
+        c.shift++;
+    }
+    while (mask & 1)
+    {
+        mask >>= 1;
+        c.bits++;
+    }
+    return c;
+}
+
+unsigned long scale(uint32_t v8, const Channel& c)
+{
+    unsigned long v = c.bits >= 8 ? (unsigned long)v8 << (c.bits - 8) : v8 >> (8 - c.bits);
+    return v << c.shift;
+}
+
+unsigned long pixelOf(uint32_t rgb)
+{
+    return scale((rgb >> 16) & 0xFF, red) | scale((rgb >> 8) & 0xFF, green) | scale(rgb & 0xFF, blue);
+}
+
+XWin* winOf(HWND h)
+{
+    auto it = wins.find(h);
+    return it == wins.end() ? nullptr : &it->second;
+}
+
+HWND hwndOf(::Window xw)
+{
+    for (auto& [h, w] : wins)
+        if (w.xw == xw)
+            return h;
+    return 0;
+}
+
+// X counts y from the top of the screen, PM from the bottom.
+int xTop(const XWin& w) { return (int)(screenCy - (w.y + w.cy)); }
+
+void kickIfQueued()
+{
+    if (dpy && XEventsQueued(dpy, QueuedAlready) > 0)
+    {
+        uint64_t one = 1;
+        if (::write(kickFd, &one, sizeof one) < 0)
+            return; // the counter is already non-zero: the loop wakes anyway
+    }
+}
+
+void focusActive()
+{
+    XWin* w = winOf(WinQueryActiveWindow(HWND_DESKTOP));
+    if (w && w->mapped)
+        XSetInputFocus(dpy, w->xw, RevertToParent, CurrentTime);
+}
+
+// Our windows in PM's stacking order; the front one is raised, the others
+// go right below it, so that other programs' windows keep their places.
+void restack()
+{
+    std::vector<::Window> order; // front first
+    std::vector<HWND> tops = pm::topLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (XWin* w = winOf(*it); w && w->mapped)
+            order.push_back(w->xw);
+    if (order.empty())
+        return;
+    XRaiseWindow(dpy, order[0]);
+    if (order.size() > 1)
+        XRestackWindows(dpy, order.data(), (int)order.size());
+}
+
+void putRect(XWin& w, int x, int y, int cx, int cy)
+{
+    if (!w.image || !w.mapped)
+        return;
+    int right = std::min(x + cx, w.image->width), bottom = std::min(y + cy, w.image->height);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (right > x && bottom > y)
+        XPutImage(dpy, w.xw, gc, w.image, x, y, x, y, (unsigned)(right - x), (unsigned)(bottom - y));
+}
+
+// Maps or unmaps the window as PM's visibility and size say: an X window
+// cannot be empty, so a PM window without area stays off the screen.
+void syncMapping(HWND h, XWin& w)
+{
+    bool want = w.wantShown && w.cx > 0 && w.cy > 0;
+    if (want == w.mapped)
+        return;
+    w.mapped = want;
+    if (want)
+    {
+        XMapWindow(dpy, w.xw);
+        restack();
+        if (WinQueryActiveWindow(HWND_DESKTOP) == h)
+            focusActive();
+    }
+    else
+        XUnmapWindow(dpy, w.xw);
+}
+
+void flush()
+{
+    XFlush(dpy);
+    kickIfQueued();
+}
+
+// ---- back-end entry points ----
+
+bool init()
+{
+    dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+    {
+        const char* name = getenv("DISPLAY");
+        fprintf(stderr, "%s: cannot open the X display \"%s\"; running without a display\n",
+                os2host::moduleName().c_str(), name ? name : "");
+        return false;
+    }
+    XSetErrorHandler(ignoreXError);
+    screenNo = DefaultScreen(dpy);
+    root = RootWindow(dpy, screenNo);
+    XVisualInfo vi{};
+    if (DefaultVisual(dpy, screenNo)->c_class == TrueColor)
+    {
+        visual = DefaultVisual(dpy, screenNo);
+        depth = DefaultDepth(dpy, screenNo);
+        colormap = DefaultColormap(dpy, screenNo);
+    }
+    else if (XMatchVisualInfo(dpy, screenNo, 24, TrueColor, &vi) ||
+             XMatchVisualInfo(dpy, screenNo, 16, TrueColor, &vi))
+    {
+        visual = vi.visual;
+        depth = vi.depth;
+        colormap = XCreateColormap(dpy, root, visual, AllocNone);
+    }
+    else
+    {
+        fprintf(stderr, "%s: the X display has no true-colour visual; running without a display\n",
+                os2host::moduleName().c_str());
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+        return false;
+    }
+    red = channelOf(visual->red_mask);
+    green = channelOf(visual->green_mask);
+    blue = channelOf(visual->blue_mask);
+    // Programs started from here must not inherit the connection.
+    int xfd = ConnectionNumber(dpy);
+    ::fcntl(xfd, F_SETFD, ::fcntl(xfd, F_GETFD) | FD_CLOEXEC);
+    epfd = ::epoll_create1(EPOLL_CLOEXEC);
+    kickFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = xfd;
+    ::epoll_ctl(epfd, EPOLL_CTL_ADD, xfd, &ev);
+    ev.data.fd = kickFd;
+    ::epoll_ctl(epfd, EPOLL_CTL_ADD, kickFd, &ev);
+    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+    gc = XCreateGC(dpy, root, 0, nullptr);
+    // The screen PM programs see is the X screen.
+    os2host::Machine& m = const_cast<os2host::Machine&>(os2host::machine());
+    m.screenCx = DisplayWidth(dpy, screenNo);
+    m.screenCy = DisplayHeight(dpy, screenNo);
+    screenCy = m.screenCy;
+    int cp = os2host::settings().codePage;
+    if (cp == 437 || cp == 850)
+        toCodePage = iconv_open(("IBM" + std::to_string(cp)).c_str(), "ISO-8859-1");
+    return true;
+}
+
+void windowCreated(HWND h)
+{
+    pm::Window* pw = pm::find(h);
+    if (!pw || !dpy)
+        return;
+    XWin w;
+    w.x = pw->x;
+    w.y = pw->y;
+    w.cx = pw->cx;
+    w.cy = pw->cy;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixmap = None; // never cleared by the server: no flicker
+    a.border_pixel = 0;
+    a.colormap = colormap;
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
+                   KeyReleaseMask | StructureNotifyMask;
+    w.xw = XCreateWindow(dpy, root, w.x, xTop(w), (unsigned)std::max<LONG>(w.cx, 1),
+                         (unsigned)std::max<LONG>(w.cy, 1), 0, depth, InputOutput, visual,
+                         CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);
+    std::string title = pw->text.empty() ? os2host::moduleName() : pw->text;
+    XStoreName(dpy, w.xw, title.c_str());
+    XClassHint hint{};
+    std::string cls = os2host::moduleName();
+    hint.res_name = cls.data();
+    hint.res_class = cls.data();
+    XSetClassHint(dpy, w.xw, &hint);
+    wins[h] = w;
+    flush();
+}
+
+void windowDestroyed(HWND h)
+{
+    XWin* w = winOf(h);
+    if (!w)
+        return;
+    XDestroyWindow(dpy, w->xw);
+    if (w->image)
+        XDestroyImage(w->image);
+    wins.erase(h);
+    flush();
+}
+
+void windowShown(HWND h, bool shown)
+{
+    XWin* w = winOf(h);
+    if (!w)
+        return;
+    w->wantShown = shown;
+    syncMapping(h, *w);
+    flush();
+}
+
+void windowMoved(HWND h, LONG x, LONG y, LONG cx, LONG cy)
+{
+    XWin* w = winOf(h);
+    if (!w)
+        return;
+    w->x = x;
+    w->y = y;
+    w->cx = cx;
+    w->cy = cy;
+    XMoveResizeWindow(dpy, w->xw, x, xTop(*w), (unsigned)std::max<LONG>(cx, 1),
+                      (unsigned)std::max<LONG>(cy, 1));
+    syncMapping(h, *w);
+    flush();
+}
+
+void windowStacked(HWND h)
+{
+    if (!winOf(h))
+        return;
+    restack();
+    focusActive();
+    flush();
+}
+
+XImage* newImage(LONG cx, LONG cy)
+{
+    XImage* img = XCreateImage(dpy, visual, (unsigned)depth, ZPixmap, 0, nullptr, (unsigned)cx,
+                               (unsigned)cy, 32, 0);
+    if (!img)
+        return nullptr;
+    img->data = (char*)calloc((size_t)img->bytes_per_line, (size_t)cy);
+    if (!img->data)
+    {
+        XDestroyImage(img);
+        return nullptr;
+    }
+    // Pixels are written in this machine's order; Xlib swaps for the server.
+    img->byte_order = LSBFirst;
+    return img;
+}
+
+void present(HWND h, const os2host::Surface& s, RECTL dirty)
+{
+    headlessBackend.present(h, s, dirty); // snapshots, when asked for
+    XWin* w = winOf(h);
+    if (!w || s.cx <= 0 || s.cy <= 0 || s.pels.size() < (size_t)s.cx * (size_t)s.cy)
+        return;
+    if (!w->image || w->image->width != s.cx || w->image->height != s.cy)
+    {
+        if (w->image)
+            XDestroyImage(w->image);
+        w->image = newImage(s.cx, s.cy);
+        if (!w->image)
+            return;
+        dirty = RECTL{0, 0, s.cx, s.cy};
+    }
+    LONG x0 = std::max<LONG>(dirty.xLeft, 0), x1 = std::min<LONG>(dirty.xRight, s.cx);
+    LONG y0 = std::max<LONG>(dirty.yBottom, 0), y1 = std::min<LONG>(dirty.yTop, s.cy);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    XImage* img = w->image;
+    bool fast = img->bits_per_pixel == 32;
+    for (LONG y = y0; y < y1; y++)
+    {
+        const uint32_t* src = &s.pels[(size_t)y * (size_t)s.cx];
+        int row = (int)(s.cy - 1 - y); // surface row 0 is the bottom row
+        if (fast)
+        {
+            uint32_t* dst = (uint32_t*)(img->data + (size_t)row * (size_t)img->bytes_per_line);
+            for (LONG x = x0; x < x1; x++)
+                dst[x] = (uint32_t)pixelOf(src[x]);
+        }
+        else
+            for (LONG x = x0; x < x1; x++)
+                XPutPixel(img, (int)x, row, pixelOf(src[x]));
+    }
+    putRect(*w, (int)x0, (int)(s.cy - y1), (int)(x1 - x0), (int)(y1 - y0));
+    flush();
+}
+
+int eventFd()
+{
+    if (!dpy)
+        return -1;
+    // The loop is about to sleep: send what is waiting, and wake it at once
+    // when Xlib has already read events off the connection.
+    flush();
+    return epfd;
+}
+
+// ---- input ----
+
+// The deepest visible child of `w` under `p` (in w's coordinates).
+pm::Window* hitTest(pm::Window* w, POINTL p)
+{
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+    {
+        pm::Window* c = pm::find(*it);
+        if (!c || !(c->style & WS_VISIBLE) || c->destroying)
+            continue;
+        if (p.x >= c->x && p.x < c->x + c->cx && p.y >= c->y && p.y < c->y + c->cy)
+            return hitTest(c, POINTL{p.x - c->x, p.y - c->y});
+    }
+    return w;
+}
+
+ULONG keyFlags(unsigned state)
+{
+    ULONG f = 0;
+    if (state & ShiftMask)
+        f |= KC_SHIFT;
+    if (state & ControlMask)
+        f |= KC_CTRL;
+    if (state & Mod1Mask)
+        f |= KC_ALT;
+    return f;
+}
+
+// A click on a window kept from input by its modal dialog brings the dialog
+// to the front instead.
+void activateModalOf(HWND owner)
+{
+    for (HWND h : pm::topLevelWindows())
+        if (pm::Window* w = pm::find(h); w && w->owner == owner && w->dialog && w->dialog->modal &&
+                                         (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
+        {
+            WinSetActiveWindow(HWND_DESKTOP, h);
+            return;
+        }
+}
+
+void mouse(const XEvent& e)
+{
+    const bool motion = e.type == MotionNotify;
+    const bool press = e.type == ButtonPress;
+    if (!motion && e.xbutton.button != Button1)
+        return;
+    HWND top = hwndOf(e.xany.window);
+    pm::Window* t = pm::find(top);
+    if (!t)
+        return;
+    int ex = motion ? e.xmotion.x : e.xbutton.x, ey = motion ? e.xmotion.y : e.xbutton.y;
+    unsigned state = motion ? e.xmotion.state : e.xbutton.state;
+    HWND target = WinQueryCapture(HWND_DESKTOP);
+    if (!target)
+    {
+        if (!pm::enabledForInput(t))
+        {
+            if (press)
+                activateModalOf(top);
+            return;
+        }
+        if (press)
+        {
+            WinSetActiveWindow(HWND_DESKTOP, top);
+            if (XWin* w = winOf(top); w && w->mapped)
+                XSetInputFocus(dpy, w->xw, RevertToParent, CurrentTime);
+            if (!(t = pm::find(top))) // activation may have closed it
+                return;
+        }
+        pm::Window* hit = hitTest(t, POINTL{ex, t->cy - 1 - ey});
+        if (!pm::enabledForInput(hit))
+            return;
+        target = hit->hwnd;
+    }
+    // Through screen coordinates, so that a capture window elsewhere gets
+    // the point in its own coordinates.
+    POINTL p{(LONG)(t->x + ex), (LONG)(t->y + t->cy - 1 - ey)};
+    WinMapWindowPoints(HWND_DESKTOP, target, &p, 1);
+    ULONG msg = motion ? WM_MOUSEMOVE : press ? WM_BUTTON1DOWN : WM_BUTTON1UP;
+    WinPostMsg(target, msg, MPFROM2SHORT((SHORT)p.x, (SHORT)p.y), MPFROM2SHORT(0, keyFlags(state)));
+}
+
+USHORT virtualKeyOf(KeySym ks)
+{
+    struct K
+    {
+        KeySym ks;
+        USHORT vk;
+    };
+    static const K keys[] = {
+        {XK_Tab, VK_TAB},          {XK_ISO_Left_Tab, VK_BACKTAB}, {XK_Return, VK_NEWLINE},
+        {XK_KP_Enter, VK_ENTER},   {XK_Escape, VK_ESC},           {XK_space, VK_SPACE},
+        {XK_BackSpace, VK_BACKSPACE}, {XK_Delete, VK_DELETE},     {XK_KP_Delete, VK_DELETE},
+        {XK_Home, VK_HOME},        {XK_KP_Home, VK_HOME},         {XK_End, VK_END},
+        {XK_KP_End, VK_END},       {XK_Left, VK_LEFT},            {XK_KP_Left, VK_LEFT},
+        {XK_Right, VK_RIGHT},      {XK_KP_Right, VK_RIGHT},       {XK_Up, VK_UP},
+        {XK_KP_Up, VK_UP},         {XK_Down, VK_DOWN},            {XK_KP_Down, VK_DOWN},
+        {XK_Prior, VK_PAGEUP},     {XK_Next, VK_PAGEDOWN},        {XK_Insert, VK_INSERT},
+        {XK_KP_Insert, VK_INSERT}, {XK_Shift_L, VK_SHIFT},        {XK_Shift_R, VK_SHIFT},
+        {XK_Control_L, VK_CTRL},   {XK_Control_R, VK_CTRL},       {XK_Alt_L, VK_ALT},
+        {XK_Alt_R, VK_ALT},
+    };
+    for (const K& k : keys)
+        if (k.ks == ks)
+            return k.vk;
+    return 0;
+}
+
+// A Latin-1 character of the keyboard in the process's code page (0 when
+// the code page has none for it).
+USHORT charInCodePage(unsigned char c)
+{
+    if (c < 0x80)
+        return c;
+    if (toCodePage == (iconv_t)-1)
+        return 0;
+    char in = (char)c, out[4];
+    char* ip = &in;
+    char* op = out;
+    size_t il = 1, ol = sizeof out;
+    iconv(toCodePage, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(toCodePage, &ip, &il, &op, &ol) == (size_t)-1 || op - out != 1)
+        return 0;
+    return (unsigned char)out[0];
+}
+
+void key(XEvent& e)
+{
+    const bool up = e.type == KeyRelease;
+    char buf[8];
+    KeySym ks = 0;
+    int n = XLookupString(&e.xkey, buf, sizeof buf, &ks, nullptr);
+    USHORT vk = virtualKeyOf(ks);
+    USHORT ch = 0;
+    if (n == 1)
+        ch = charInCodePage((unsigned char)buf[0]);
+    if (vk == VK_DELETE || vk == VK_BACKTAB)
+        ch = 0;
+    // Ctrl+letter is the letter with KC_CTRL, not an ASCII control code.
+    if ((e.xkey.state & ControlMask) && ch && ch < 0x20 && ks >= 0x20 && ks < 0x7F)
+        ch = (USHORT)ks;
+    if (!vk && !ch)
+        return;
+    unsigned code = e.xkey.keycode;
+    ULONG fs = keyFlags(e.xkey.state) | KC_SCANCODE | (vk ? KC_VIRTUALKEY : 0) | (ch ? KC_CHAR : 0);
+    if (up)
+    {
+        fs |= KC_KEYUP | KC_PREVDOWN;
+        keysDown.erase(code);
+    }
+    else if (!keysDown.insert(code).second)
+        fs |= KC_PREVDOWN; // held down: the keyboard repeats it
+    // Keys go to the focus window; none while its window waits for a dialog.
+    HWND target = WinQueryFocus(HWND_DESKTOP);
+    if (!target)
+        target = WinQueryActiveWindow(HWND_DESKTOP);
+    pm::Window* w = pm::find(target);
+    if (!w || !pm::enabledForInput(pm::topLevelOf(w)))
+        return;
+    USHORT scan = code >= 8 ? (USHORT)(code - 8) : 0;
+    WinPostMsg(target, WM_CHAR, MPFROM2SHORT(fs, 1 | (scan & 0xFF) << 8), MPFROM2SHORT(ch, vk));
+}
+
+void handle(XEvent& e)
+{
+    switch (e.type)
+    {
+    case Expose:
+        if (XWin* w = winOf(hwndOf(e.xexpose.window)))
+            putRect(*w, e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+        mouse(e);
+        break;
+    case KeyPress:
+    case KeyRelease:
+        key(e);
+        break;
+    case MapNotify:
+        if (hwndOf(e.xmap.window) == WinQueryActiveWindow(HWND_DESKTOP))
+            focusActive();
+        break;
+    case MappingNotify:
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
+    }
+}
+
+void pumpEvents()
+{
+    if (!dpy || pumping)
+        return;
+    pumping = true;
+    uint64_t count;
+    if (::read(kickFd, &count, sizeof count) < 0)
+        count = 0; // nothing was counted
+    while (XPending(dpy) > 0)
+    {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        handle(e);
+    }
+    XFlush(dpy);
+    pumping = false;
+}
+
+// The user is at the screen; an input script, when there is one, still
+// plays its lines (and ends a run that nobody attends).
+bool idle(Waiting what, HWND hwnd)
+{
+    if (os2host::settings().input.empty())
+        return false;
+    return headlessBackend.idle(what, hwnd);
+}
+
+} // namespace
+
+const Backend x11Backend = {
+    "x11",     init,     windowCreated, windowDestroyed, windowShown, windowMoved, windowStacked,
+    present,   eventFd,  pumpEvents,    idle,
+};
+
+} // namespace display
