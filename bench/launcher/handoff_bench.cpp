@@ -1,0 +1,147 @@
+// The hand-off's cost: writing the payload groups from the launcher's own
+// resources (decode each chunk, one DosWrite per chunk), against copying
+// the same decoded bytes with DosWrite alone. Page memory is counted at
+// DosAllocMem, so the peak that the extraction needs is reported too.
+//
+// Runs on the machine named by OS2HOST_MACHINE (default machine otherwise)
+// and writes into C:\QMBENCH.
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+
+#include "os2dos.h"
+#include "os2win.h"
+
+#include "handoff.h"
+#include "launcher_state.h"
+
+namespace
+{
+std::map<void*, ULONG> g_blocks;
+ULONG g_current, g_peak;
+
+template <typename F> F next(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+OS2API APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
+{
+    APIRET rc = next<APIRET (*)(PPVOID, ULONG, ULONG)>("DosAllocMem")(ppb, cb, flag);
+    if (rc == NO_ERROR)
+    {
+        g_blocks[*ppb] = cb;
+        g_current += cb;
+        if (g_current > g_peak)
+            g_peak = g_current;
+    }
+    return rc;
+}
+
+OS2API APIRET DosFreeMem(PVOID pb)
+{
+    auto it = g_blocks.find(pb);
+    if (it != g_blocks.end())
+    {
+        g_current -= it->second;
+        g_blocks.erase(it);
+    }
+    return next<APIRET (*)(PVOID)>("DosFreeMem")(pb);
+}
+
+namespace
+{
+const char kDir[] = "C:\\QMBENCH\\";
+
+void setUp()
+{
+    static bool done;
+    if (done)
+        return;
+    done = true;
+    LauncherStateReset();
+    g_launcher.hab = WinInitialize(0);
+    WinCreateMsgQueue(g_launcher.hab, 0);
+    DosCreateDir("C:\\QMBENCH", 0);
+}
+
+std::string readAll(const char* path)
+{
+    HFILE f = 0;
+    ULONG action = 0;
+    std::string bytes;
+    if (DosOpen(path, &f, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, 0) != NO_ERROR)
+        return bytes;
+    char buf[65536];
+    ULONG got = 0;
+    while (DosRead(f, buf, sizeof buf, &got) == NO_ERROR && got > 0)
+        bytes.append(buf, got);
+    DosClose(f);
+    return bytes;
+}
+
+long maxRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_WritePayloadFiles(benchmark::State& state)
+{
+    setUp();
+    g_peak = g_current;
+    ULONG base = g_current;
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        if (!WritePayloadFile(kDir, DELETER_GROUP, DELETER_FILE) ||
+            !WritePayloadFile(kDir, ENGINE_GROUP, ENGINE_FILE))
+            state.SkipWithError("the payload could not be written");
+        bytes = readAll("C:\\QMBENCH\\" DELETER_FILE).size() + readAll("C:\\QMBENCH\\" ENGINE_FILE).size();
+    }
+    state.SetBytesProcessed((int64_t)(bytes * state.iterations()));
+    state.counters["payload_bytes"] = (double)bytes;
+    state.counters["peak_page_memory"] = (double)(g_peak - base);
+    state.counters["max_rss_kb"] = (double)maxRssKb();
+}
+BENCHMARK(BM_WritePayloadFiles)->Unit(benchmark::kMillisecond);
+
+// The same bytes, already decoded in memory, written in 50,000-byte pieces.
+void BM_CopyDecodedWithDosWrite(benchmark::State& state)
+{
+    setUp();
+    WritePayloadFile(kDir, DELETER_GROUP, DELETER_FILE);
+    WritePayloadFile(kDir, ENGINE_GROUP, ENGINE_FILE);
+    std::string del = readAll("C:\\QMBENCH\\" DELETER_FILE);
+    std::string eng = readAll("C:\\QMBENCH\\" ENGINE_FILE);
+    for (auto _ : state)
+    {
+        for (const std::string* src : {&del, &eng})
+        {
+            const char* name = src == &del ? "C:\\QMBENCH\\COPY1" : "C:\\QMBENCH\\COPY2";
+            HFILE f = 0;
+            ULONG action = 0;
+            DosOpen(name, &f, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                    OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, 0);
+            for (size_t at = 0; at < src->size(); at += 50000)
+            {
+                ULONG n = (ULONG)std::min<size_t>(50000, src->size() - at), wrote = 0;
+                DosWrite(f, src->data() + at, n, &wrote);
+            }
+            DosClose(f);
+        }
+    }
+    state.SetBytesProcessed((int64_t)((del.size() + eng.size()) * state.iterations()));
+    state.counters["payload_bytes"] = (double)(del.size() + eng.size());
+    state.counters["held_in_memory"] = (double)(del.size() + eng.size());
+}
+BENCHMARK(BM_CopyDecodedWithDosWrite)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
