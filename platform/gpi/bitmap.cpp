@@ -252,20 +252,24 @@ void blit(PS& ps, const Surface& src, RECTL sr, RECTL tr, ULONG fl)
     RECTL c = clipInWindow(ps);
     LONG x0 = std::max(tr.xLeft, c.xLeft), x1 = std::min(tr.xRight, c.xRight);
     LONG y0 = std::max(tr.yBottom, c.yBottom), y1 = std::min(tr.yTop, c.yTop);
+    if (x0 >= x1 || y0 >= y1 || !ps.surface)
+        return;
+    // The clip lies inside the surface: write the rows directly.
+    Surface& dst = *ps.surface;
     for (LONG y = y0; y < y1; ++y)
     {
         LONG sy = sr.yBottom + (LONG)((int64_t)(y - tr.yBottom) * sh / th);
+        const uint32_t* srow = src.pels.data() + (size_t)sy * src.cx;
+        uint32_t* drow = dst.pels.data() + (size_t)(y + ps.origin.y) * dst.cx + ps.origin.x;
         for (LONG x = x0; x < x1; ++x)
         {
             if ((fl & DBM_HALFTONE) && ((x + y) & 1))
                 continue;
-            LONG sx = sr.xLeft + (LONG)((int64_t)(x - tr.xLeft) * sw / tw);
-            uint32_t v = src.pels[(size_t)sy * src.cx + sx];
-            if (fl & DBM_INVERT)
-                v ^= 0xFFFFFF;
-            setPel(ps, x, y, v);
+            uint32_t v = srow[sr.xLeft + (LONG)((int64_t)(x - tr.xLeft) * sw / tw)];
+            drow[x] = (fl & DBM_INVERT) ? v ^ 0xFFFFFF : v;
         }
     }
+    markDirty(ps, RECTL{x0 + ps.origin.x, y0 + ps.origin.y, x1 + ps.origin.x, y1 + ps.origin.y});
 }
 
 RECTL clampTo(RECTL r, LONG cx, LONG cy)
