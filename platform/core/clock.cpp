@@ -23,7 +23,7 @@ uint64_t monotonicNs()
 
 namespace core
 {
-void startClock()
+bool startClock()
 {
     const char* e = ::getenv("OS2HOST_EPOCH");
     uint64_t now = monotonicNs();
@@ -36,11 +36,12 @@ void startClock()
         if (errno == 0 && end && *end == '\0' && v <= now)
         {
             epochNs = v;
-            return;
+            return false;
         }
     }
     epochNs = now;
     ::setenv("OS2HOST_EPOCH", std::to_string(epochNs).c_str(), 1);
+    return true;
 }
 } // namespace core
 

@@ -13,9 +13,9 @@ namespace os2host::core
 {
 
 // Start-up, in the order the library constructor runs it.
-void readSettings();                     // environment -> Settings (exits on a bad value)
-void startClock();                       // epoch from the environment or now
-void loadMachine(const char* hostArgv0); // machine file or default (exits on error)
+void readSettings(); // environment -> Settings (exits on a bad value)
+bool startClock();   // epoch from the environment, or now (true: a new run)
+void loadMachine(const char* hostArgv0, bool newRun); // machine file or default (exits on error)
 void startProcess(int argc, char** argv);
 void initCurrentDirs();
 void openJournal(); // exits when OS2HOST_JOURNAL cannot be opened

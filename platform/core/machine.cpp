@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -348,11 +350,62 @@ std::string writeDefaultMachine(const char* hostArgv0)
                     ")");
     return file;
 }
+// Newest change to a run's folder or to a file in it.
+time_t lastUse(const std::string& dir)
+{
+    struct stat st;
+    time_t newest = ::stat(dir.c_str(), &st) == 0 ? st.st_mtime : 0;
+    if (DIR* d = ::opendir(dir.c_str()))
+    {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.' && ::stat((dir + "/" + e->d_name).c_str(), &st) == 0 &&
+                st.st_mtime > newest)
+                newest = st.st_mtime;
+        ::closedir(d);
+    }
+    return newest;
+}
+
+// Removes the state of runs that are over: begun before the clock's origin
+// (the host has restarted since) or unused for a week.
+void pruneOldRuns(const std::string& stateDir)
+{
+    DIR* d = ::opendir(stateDir.c_str());
+    if (!d) return;
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long long nowNs =
+        (unsigned long long)now.tv_sec * 1000000000ull + (unsigned long long)now.tv_nsec;
+    time_t weekAgo = ::time(nullptr) - 7 * 24 * 3600;
+    std::vector<std::string> old;
+    while (dirent* e = ::readdir(d))
+    {
+        std::string_view n = e->d_name;
+        if (n.substr(0, 4) != "run-") continue;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long epoch = std::strtoull(e->d_name + 4, &end, 10);
+        if (errno || !end || *end) continue;
+        std::string dir = stateDir + "/" + e->d_name;
+        if (epoch > nowNs || lastUse(dir) < weekAgo) old.push_back(dir);
+    }
+    ::closedir(d);
+    for (const std::string& dir : old)
+    {
+        if (DIR* r = ::opendir(dir.c_str()))
+        {
+            while (dirent* e = ::readdir(r))
+                if (e->d_name[0] != '.') ::unlink((dir + "/" + e->d_name).c_str());
+            ::closedir(r);
+        }
+        ::rmdir(dir.c_str());
+    }
+}
 } // namespace
 
 namespace core
 {
-void loadMachine(const char* hostArgv0)
+void loadMachine(const char* hostArgv0, bool newRun)
 {
     MachineState& st = state();
     const char* env = ::getenv("OS2HOST_MACHINE");
@@ -374,6 +427,7 @@ void loadMachine(const char* hostArgv0)
     st.machine.stateDir = runtimeBase() + key;
     const char* epoch = ::getenv("OS2HOST_EPOCH");
     st.runDir = st.machine.stateDir + "/run-" + (epoch ? epoch : "0");
+    if (newRun) pruneOldRuns(st.machine.stateDir);
     if (!makeDirs(st.runDir, 0700))
         fatal("state folder " + st.runDir + ": cannot be created (" + std::strerror(errno) + ")");
 }

@@ -266,9 +266,9 @@ __attribute__((constructor(101))) static void os2coreStart(int argc, char** argv
     using namespace os2host::core;
     using namespace os2host;
     readSettings();
-    startClock();
+    bool newRun = startClock();
     findHostProgram(argc > 0 && argv ? argv[0] : nullptr);
-    loadMachine(argc > 0 && argv ? argv[0] : nullptr);
+    loadMachine(argc > 0 && argv ? argv[0] : nullptr, newRun);
     openJournal();
     startProcess(argc, argv);
     initCurrentDirs();

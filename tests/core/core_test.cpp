@@ -3,7 +3,9 @@
 #include <cctype>
 #include <csignal>
 #include <ctime>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -751,6 +753,31 @@ TEST_F(Core, RegistryIsMachineWideAcrossRuns)
     EXPECT_EQ(lineOf(m.run({"find", "QM20SET"}).out, "find").substr(0, 14), "find 1 QM20SET");
     m.write("go", "");
     TempMachine::finish(pid, fds.data());
+}
+
+TEST_F(Core, ANewRunRemovesTheStateOfRunsThatAreOver)
+{
+    std::string line = lineOf(m.run({"statedir"}).out, "statedir");
+    std::string stateDir = line.substr(10, line.find(']') - 10);
+    auto makeRun = [&](const std::string& name, bool stale)
+    {
+        fs::create_directories(stateDir + "/" + name);
+        std::ofstream(stateDir + "/" + name + "/budget") << "x";
+        if (stale)
+            for (const std::string& p : {stateDir + "/" + name + "/budget", stateDir + "/" + name})
+                fs::last_write_time(p,
+                                    fs::file_time_type::clock::now() - std::chrono::hours(24 * 8));
+    };
+    makeRun("run-1", true);                    // unused for over a week
+    makeRun("run-9999999999999999999", false); // from before the host restarted
+    makeRun("run-2", false);                   // may still be going on
+    m.run({"argv0"});                          // joins the fixture's run: prunes nothing
+    EXPECT_TRUE(fs::exists(stateDir + "/run-1"));
+    m.env.erase("OS2HOST_EPOCH");
+    m.run({"argv0"});
+    EXPECT_FALSE(fs::exists(stateDir + "/run-1"));
+    EXPECT_FALSE(fs::exists(stateDir + "/run-9999999999999999999"));
+    EXPECT_TRUE(fs::exists(stateDir + "/run-2/budget"));
 }
 
 // ---- the input script -----------------------------------------------------------------

@@ -28,6 +28,8 @@ int main(int argc, char** argv)
         auto arg = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
         if (cmd == "argv0")
             std::printf("argv0 %s\n", argv[0]);
+        else if (cmd == "statedir")
+            std::printf("statedir [%s] [%s]\n", machine().stateDir.c_str(), runStateDir().c_str());
         else if (cmd == "libdir")
             std::printf("libdir [%s]\n", layerLibDir().c_str());
         else if (cmd == "cmdline")
