@@ -230,8 +230,14 @@ void desktopService()
         int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0)
             return;
+        // Only programs of the same user take part: the socket's name is
+        // public, the user's windows are not.
+        ucred peer{};
+        socklen_t plen = sizeof peer;
+        bool sameUser = ::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &plen) == 0 &&
+                        peer.uid == ::getuid();
         Request rq{};
-        if (readAll(c, &rq, sizeof rq, 1000))
+        if (sameUser && readAll(c, &rq, sizeof rq, 1000))
         {
             char taken = 'T';
             writeAll(c, &taken, 1);

@@ -306,6 +306,37 @@ TEST(MessageBox, JournaledWithItsExactText)
     }
 }
 
+struct BoxCase
+{
+    const char* script;
+    const char* result;
+};
+
+// The default button is the second (MB_DEFBUTTON2): Cancel.
+const BoxCase kBoxes[] = {
+    {nullptr, "result 2"},
+    {"msgbox: press 1\n", "result 1"},
+    {"msgbox: key Esc\n", "result 2"},
+    {"msgbox: key Tab; key Enter\n", "result 1"}, // Tab wraps to OK
+};
+
+TEST(MessageBox, ModalLoopLeavesAPendingQuitAlone)
+{
+    for (const BoxCase& c : kBoxes)
+    {
+        PmMachine m;
+        if (c.script)
+            m.input(c.script);
+        ProbeResult r = m.run({"quitbox"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lines(r.out), (std::vector<std::string>{c.result, "queued=1 msg=WM_QUIT"}))
+            << (c.script ? c.script : "no script");
+        auto boxes = m.events("msgbox");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0]["style"], 0x0101);
+    }
+}
+
 // ---- modeless dialogs and the logo target -------------------------------------------------
 
 TEST(Modeless, CloseOnlyHidesAndPostsNoQuit)

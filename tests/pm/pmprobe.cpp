@@ -283,6 +283,20 @@ static int MsgBox(void)
     return 0;
 }
 
+// quitbox: a message box opened while WM_QUIT waits in the queue runs its
+// own loop all the same and leaves WM_QUIT where it was.
+static int QuitBox(void)
+{
+    WinPostMsg(NULLHANDLE, WM_QUIT, 0, 0);
+    ULONG r = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Still here?", "Quit Pending", 0,
+                            MB_OKCANCEL | MB_DEFBUTTON2);
+    printf("result %lu\n", (unsigned long)r);
+    QMSG q;
+    BOOL got = WinPeekMsg(hab, &q, NULLHANDLE, 0, 0, PM_NOREMOVE);
+    printf("queued=%d msg=%s\n", (int)got, got ? MsgName(q.msg) : "none");
+    return 0;
+}
+
 // ---- recv / send: a sent broadcast between two processes ----
 static ULONG busyMs;
 
@@ -417,6 +431,8 @@ int main(int argc, char** argv)
         rc = Receive(argc - 2, argv + 2);
     else if (!strcmp(mode, "send"))
         rc = Send(BMSG_SEND);
+    else if (!strcmp(mode, "quitbox"))
+        rc = QuitBox();
     else if (!strcmp(mode, "mute"))
         rc = Mute(argc - 2, argv + 2);
     else if (!strcmp(mode, "post"))
