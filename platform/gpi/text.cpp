@@ -218,7 +218,7 @@ OS2API LONG GpiCharString(HPS hps, LONG lCount, PCH pchString)
 // characters) and the result counts the bytes used up, including the
 // blanks and the one line end that follow, so that a caller can go on with
 // the rest. A line end always ends the line. DT_MNEMONIC hides each "~" and
-// underlines the character after the first one.
+// underlines the character after the first one; "~~" shows one tilde.
 OS2API LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore, LONG clrBack,
                         ULONG flCmd)
 {
@@ -246,6 +246,13 @@ OS2API LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG 
     {
         if ((flCmd & DT_MNEMONIC) && d.chars[i] == '~')
         {
+            if (i + 1 < d.chars.size() && d.chars[i + 1] == '~')
+            {
+                // "~~" shows one tilde.
+                shown.push_back('~');
+                source.push_back(++i);
+                continue;
+            }
             if (!mnemonicSeen && i + 1 < d.chars.size() && !isLineEnd(d.chars[i + 1]))
             {
                 mnemonic = (long)shown.size();

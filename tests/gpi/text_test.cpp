@@ -319,6 +319,13 @@ TEST(WinDrawText, MnemonicHidesTheTildeAndUnderlinesTheNextCharacter)
                 EXPECT_EQ(pel(marked.surface, x, y), 0u);
             }
     EXPECT_GE(differing, (size_t)fWidth - 2);
+    // "~~" is one visible tilde, as wide as a tilde drawn without the flag.
+    SurfacePS twice(80, 30, 0xFFFFFF), once(80, 30, 0xFFFFFF);
+    ASSERT_EQ(selectHelv(twice.hps, 1, 20), 1);
+    ASSERT_EQ(selectHelv(once.hps, 1, 20), 1);
+    EXPECT_EQ(WinDrawText(twice.hps, -1, "a~~b", &r, CLR_BLACK, CLR_WHITE, DT_MNEMONIC), 4);
+    WinDrawText(once.hps, -1, "a~b", &r, CLR_BLACK, CLR_WHITE, 0);
+    EXPECT_EQ(twice.surface.pels, once.surface.pels);
     // Without the flag the tilde is just a character.
     SurfacePS literal(80, 30, 0xFFFFFF);
     ASSERT_EQ(selectHelv(literal.hps, 1, 20), 1);
