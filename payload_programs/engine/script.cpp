@@ -166,6 +166,11 @@ static int SplitWords(const char* line, Step* step)
                 quoted = !quoted;
             else if (n + 1 < PROG_PATH_SIZE)
                 w[n++] = *p;
+            else
+            {
+                ReportLine("Word too long in the installation script:");
+                return -1;
+            }
             p++;
         }
         w[n] = 0;
@@ -199,7 +204,7 @@ static int Condition(Step* step, int at, int* next)
     *next = at;
     if (at >= step->count || StrCompareNoCase(step->words[at], "WHEN") != 0)
         return 1;
-    if (at + 3 > step->count || StrCompareNoCase(step->words[at + 2], "HAS") != 0)
+    if (at + 4 > step->count || StrCompareNoCase(step->words[at + 2], "HAS") != 0)
     {
         ReportLine("Expected WHEN name HAS bits in the installation script:");
         return -1;
@@ -210,8 +215,8 @@ static int Condition(Step* step, int at, int* next)
         ReportLine("Unknown value named in the installation script:");
         return -1;
     }
-    *next = at + 3;
-    return ((ULONG)ParseDecimal(v->value) & (ULONG)ParseDecimal(step->words[at + 2])) != 0;
+    *next = at + 4;
+    return ((ULONG)ParseDecimal(v->value) & (ULONG)ParseDecimal(step->words[at + 3])) != 0;
 }
 
 static int WriteInputFile(const char* path, Step* step)
@@ -405,16 +410,36 @@ static int CopyFile(const char* from, const char* to)
     return ok;
 }
 
-// COPY from to [WHEN ...]
+// dir, a backslash where it has none, and name.
+static int JoinPath(char* out, const char* dir, const char* name)
+{
+    StrCopyBounded(out, PROG_PATH_SIZE, dir);
+    ULONG n = StrLength(out);
+    if (n > 0 && out[n - 1] != '\\' && out[n - 1] != ':')
+        StrAppendBounded(out, PROG_PATH_SIZE, "\\");
+    return StrAppendBounded(out, PROG_PATH_SIZE, name);
+}
+
+// The first word of a trailing WHEN condition, or the word count.
+static int ConditionStart(Step* step, int from)
+{
+    for (int i = from; i < step->count; i++)
+        if (StrCompareNoCase(step->words[i], "WHEN") == 0)
+            return i;
+    return step->count;
+}
+
+// COPY from-dir to-dir name... [WHEN ...]
 static int CopyStep(Step* step)
 {
-    int next = 0;
-    if (step->count < 3)
+    int names = ConditionStart(step, 3);
+    if (names < 4)
     {
-        ReportLine("COPY needs a source and a target in the installation script:");
+        ReportLine("COPY needs a source folder, a target folder and file names in the installation script:");
         return SCRIPT_FAILED;
     }
-    int runs = Condition(step, 3, &next);
+    int next = 0;
+    int runs = Condition(step, names, &next);
     if (runs < 0)
         return SCRIPT_FAILED;
     if (next != step->count)
@@ -422,9 +447,46 @@ static int CopyStep(Step* step)
         ReportLine("Unexpected word after COPY in the installation script:");
         return SCRIPT_FAILED;
     }
+    for (int i = 3; runs && i < names; i++)
+    {
+        char from[PROG_PATH_SIZE], to[PROG_PATH_SIZE];
+        if (!JoinPath(from, step->words[1], step->words[i]) || !JoinPath(to, step->words[2], step->words[i]))
+        {
+            ReportLine("Path too long in the installation script:");
+            return SCRIPT_FAILED;
+        }
+        if (!CopyFile(from, to))
+            return SCRIPT_FAILED;
+    }
+    return SCRIPT_DONE;
+}
+
+// MKDIR folder [WHEN ...]: a folder that is there already is fine.
+static int MakeDirStep(Step* step)
+{
+    int next = 0;
+    if (step->count < 2)
+    {
+        ReportLine("MKDIR needs a folder in the installation script:");
+        return SCRIPT_FAILED;
+    }
+    int runs = Condition(step, 2, &next);
+    if (runs < 0)
+        return SCRIPT_FAILED;
+    if (next != step->count)
+    {
+        ReportLine("Unexpected word after MKDIR in the installation script:");
+        return SCRIPT_FAILED;
+    }
     if (!runs)
         return SCRIPT_DONE;
-    return CopyFile(step->words[1], step->words[2]) ? SCRIPT_DONE : SCRIPT_FAILED;
+    FILESTATUS3 status;
+    if (DosCreateDir(step->words[1], 0) == NO_ERROR ||
+        (DosQueryPathInfo(step->words[1], FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+         (status.attrFile & FILE_DIRECTORY)))
+        return SCRIPT_DONE;
+    Report("Unable to create a folder:", step->words[1]);
+    return SCRIPT_FAILED;
 }
 
 int RunScript(const char* scriptPath, const char* workDir)
@@ -461,6 +523,8 @@ int RunScript(const char* scriptPath, const char* workDir)
             result = RunStep(&step, scriptDir, workDir);
         else if (StrCompareNoCase(verb, "COPY") == 0)
             result = CopyStep(&step);
+        else if (StrCompareNoCase(verb, "MKDIR") == 0)
+            result = MakeDirStep(&step);
         else if (StrCompareNoCase(verb, "SET") == 0 && step.count == 3)
         {
             if (!SetVar(step.words[1], step.words[2]))

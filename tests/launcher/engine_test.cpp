@@ -1,0 +1,171 @@
+// The engine QM20INST run on its own against a stand-in install tool: what
+// it broadcasts, which steps of its script it runs, what it keeps from the
+// answers, what it copies, and where it stops.
+#include <gtest/gtest.h>
+
+#include "machine_harness.h"
+
+namespace fs = std::filesystem;
+using qmtest::Event;
+using qmtest::Machine;
+
+namespace
+{
+class EngineTest : public ::testing::Test
+{
+  protected:
+    // Runs the engine from C:\TEMP with A:\SETUP.INS holding `script`.
+    int runScript(const std::string& script, const std::string& scriptName = "SETUP.INS")
+    {
+        machine.writeFile(machine.drive('A') / "SETUP.INS", script);
+        machine.install("qm_fake_tool", 'A', "", "TXOS2INS.EXE");
+        fs::path engine = machine.install("QM20INST.EXE", 'C', "TEMP", "~INS0463.~MP");
+        return machine.run(engine, {"-fA:\\" + scriptName, "-c", "-xC:\\TEMP\\"}, engine.parent_path(),
+                           {{"OS2HOST_CLOCK_SCALE", "20"}});
+    }
+    std::string toolLog() { return Machine::readFile(machine.drive('C') / "TOOLLOG.TXT"); }
+    std::vector<std::string> boxes()
+    {
+        std::vector<std::string> texts;
+        for (Event& e : machine.events("msgbox", "QM20INST"))
+            texts.push_back(e["title"] + ": " + e["text"]);
+        return texts;
+    }
+    std::vector<std::string> tempFiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(machine.drive('C') / "TEMP"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    Machine machine;
+};
+
+const char kInstall[] = "# the products the user picks decide the steps\r\n"
+                        "RUN GetOptions KEEP SOURCE TARGET PRODUCTS ADAPTER\r\n"
+                        "    %SCRIPTDIR%\r\n"
+                        "    ANSWER\r\n"
+                        "    OK\r\n"
+                        "    A:\\\r\n"
+                        "    C:\\TARIX\r\n"
+                        "    5\r\n"
+                        "    Reef deck\r\n"
+                        "END\r\n"
+                        "MKDIR %TARGET%\r\n"
+                        "RUN InstallFaxDD WHEN PRODUCTS HAS 4\r\n"
+                        "    fax on %ADAPTER% in %TARGET% (100%%)\r\n"
+                        "END\r\n"
+                        "RUN InstallTamDD WHEN PRODUCTS HAS 8\r\n"
+                        "    tam\r\n"
+                        "END\r\n"
+                        "COPY %SOURCE% %TARGET% PROD1.DLL PROD2.HLP WHEN PRODUCTS HAS 1\r\n"
+                        "COPY %SOURCE% %TARGET% WINAPP.EXE WHEN PRODUCTS HAS 16\r\n"
+                        "RUN CreateObjects KEEP NOTHING\r\n"
+                        "    \"%TARGET%\"\r\n"
+                        "END\r\n";
+
+TEST_F(EngineTest, RunsTheStepsThatTheAnswersAskFor)
+{
+    machine.writeFile(machine.drive('A') / "PROD1.DLL", std::string("\x7f" "ELF\0\1\2", 7));
+    machine.writeFile(machine.drive('A') / "PROD2.HLP", "help text\r\n");
+    machine.writeFile(machine.drive('A') / "WINAPP.EXE", "not wanted");
+    EXPECT_EQ(runScript(kInstall), 0);
+    EXPECT_EQ(toolLog(), "GetOptions A:\\|ANSWER|OK|A:\\|C:\\TARIX|5|Reef deck\r\n"
+                         "InstallFaxDD fax on Reef deck in C:\\TARIX (100%)\r\n"
+                         "CreateObjects \"C:\\TARIX\"\r\n");
+    fs::path target = machine.drive('C') / "TARIX";
+    EXPECT_EQ(Machine::readFile(target / "PROD1.DLL"), std::string("\x7f" "ELF\0\1\2", 7));
+    EXPECT_EQ(Machine::readFile(target / "PROD2.HLP"), "help text\r\n");
+    EXPECT_FALSE(fs::exists(target / "WINAPP.EXE"));
+    EXPECT_TRUE(boxes().empty());
+    // each step ran the tool from the script's directory with its two files
+    auto sessions = machine.events("session", "QM20INST");
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions[0]["program"], "A:\\TXOS2INS.EXE");
+    EXPECT_EQ(sessions[0]["inputs"], "GetOptions C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP");
+    EXPECT_EQ(sessions[1]["inputs"], "InstallFaxDD C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP");
+    // the logo is sent away first, once
+    auto b = machine.events("broadcast", "QM20INST");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0]["msg"], "4597");
+    EXPECT_EQ(b[0]["flags"], "9");
+    EXPECT_LT(std::stol(b[0]["time"]), std::stol(sessions[0]["time"]));
+    // nothing of the steps is left in the working directory
+    EXPECT_EQ(tempFiles(), std::vector<std::string>{"~INS0463.~MP"});
+}
+
+struct StopCase
+{
+    const char* name;
+    std::string answer; // what the stand-in answers GetOptions
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineStopTest : public EngineTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(EngineStopTest, LaterStepsDoNotRun)
+{
+    machine.writeFile(machine.drive('A') / "PROD1.DLL", "x");
+    std::string script = "RUN GetOptions KEEP SOURCE TARGET PRODUCTS\n    ANSWER\n" + GetParam().answer +
+                         "END\nRUN InstallFaxDD\n    fax\nEND\nCOPY A:\\ C:\\ PROD1.DLL\n";
+    EXPECT_EQ(runScript(script), 0);
+    EXPECT_EQ(toolLog().find("InstallFaxDD"), std::string::npos);
+    EXPECT_FALSE(fs::exists(machine.drive('C') / "PROD1.DLL"));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(tempFiles(), std::vector<std::string>{"~INS0463.~MP"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EngineStopTest,
+                         ::testing::Values(StopCase{"Cancel", "    CANCEL\n"}, StopCase{"NoAnswerFile", ""},
+                                           StopCase{"SomethingElse", "    MAYBE\n"}),
+                         [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
+
+struct BadScript
+{
+    const char* name;
+    std::string script;
+    std::string box;
+};
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
+
+class EngineScriptErrorTest : public EngineTest, public ::testing::WithParamInterface<BadScript>
+{
+};
+
+TEST_P(EngineScriptErrorTest, IsReportedWithItsLine)
+{
+    EXPECT_EQ(runScript(GetParam().script), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: " + GetParam().box});
+    EXPECT_EQ(toolLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EngineScriptErrorTest,
+    ::testing::Values(
+        BadScript{"UnknownStatement", "# fine\n\nDANCE now\n",
+                  "Unknown statement in the installation script:\n    A:\\SETUP.INS line 3"},
+        BadScript{"UnknownValue", "SET A 1\nRUN Step\n    %B%\nEND\n",
+                  "Unknown value named in the installation script:\n    A:\\SETUP.INS line 3"},
+        BadScript{"RunWithoutEnd", "RUN Step\n    line\n",
+                  "RUN without END in the installation script:\n    A:\\SETUP.INS line 2"},
+        BadScript{"BadCondition", "SET P 4\nRUN Step WHEN P 4\nEND\n",
+                  "Expected WHEN name HAS bits in the installation script:\n    A:\\SETUP.INS line 2"},
+        BadScript{"UnclosedPercent", "RUN Step\n    100%\nEND\n",
+                  "Unclosed % in the installation script:\n    A:\\SETUP.INS line 2"},
+        BadScript{"MissingProductFile", "COPY A:\\ C:\\ NONE.DLL\n",
+                  "Unable to open a product file:\n    A:\\NONE.DLL"},
+        BadScript{"CopyWithoutFiles", "COPY A:\\ C:\\\n",
+                  "COPY needs a source folder, a target folder and file names in the installation "
+                  "script:\n    A:\\SETUP.INS line 1"}),
+    [](const ::testing::TestParamInfo<BadScript>& i) { return std::string(i.param.name); });
+
+TEST_F(EngineTest, MissingScriptIsReported)
+{
+    EXPECT_EQ(runScript("", "NONE.INS"), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{
+                           "Installation Error: Unable to open the installation script:\n    A:\\NONE.INS"});
+}
+} // namespace
