@@ -419,6 +419,28 @@ TEST_F(Dos, TextStreamsReadCrLfAsNewline)
     EXPECT_EQ(out, want);
 }
 
+// A CR LF pair that straddles the C library's buffer is still one newline,
+// and a CR that ends the file stays.
+TEST_F(Dos, TextStreamsJoinCrLfAcrossBuffers)
+{
+    for (size_t at : {4095u, 4096u, 8191u, 8192u}) {
+        m.write("c/big.txt", std::string(at, 'a') + "\r\nb\r");
+        Lines out = m.probe({"fopen C:\\BIG.TXT rt", "fread $ 20000", "fclose $"});
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[1], "data=\"" + std::string(at, 'a') + "\\nb\\r\"") << at;
+    }
+}
+
+TEST_F(Dos, TextStreamsRoundTripAnyBytes)
+{
+    // Whatever a program writes in text mode, it reads back unchanged.
+    const char* text = "\"\\r\\r\\n\\n\\n\\r\\x1a\\x00x\\r\"";
+    Lines out = m.probe({"fopen C:\\T.TXT w+t", std::string("fputs $ ") + text, "fclose $", "fopen C:\\T.TXT rb",
+                         "fread $ 100", "fclose $", "fopen C:\\T.TXT rt", "fread $ 100", "fclose $"});
+    EXPECT_EQ(out[4], "data=\"\\r\\r\\r\\n\\r\\n\\r\\n\\r\\x1a\"");
+    EXPECT_EQ(out[7], "data=\"\\r\\r\\n\\n\\n\\r\\x1a\"");
+}
+
 TEST_F(Dos, TextStreamsWriteNewlineAsCrLf)
 {
     m.write("c/out.txt", "old contents that must go");
