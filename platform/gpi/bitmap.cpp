@@ -298,9 +298,12 @@ OS2API BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const P
     RECTL sr = pwrcSrc ? clampTo(*pwrcSrc, src.cx, src.cy) : RECTL{0, 0, src.cx, src.cy};
     RECTL tr;
     if (fl & DBM_STRETCH)
-        tr = *(const RECTL*)(const void*)pptlDst;
+        tr = safe(*(const RECTL*)(const void*)pptlDst);
     else
-        tr = RECTL{pptlDst->x, pptlDst->y, pptlDst->x + (sr.xRight - sr.xLeft), pptlDst->y + (sr.yTop - sr.yBottom)};
+    {
+        POINTL at = safe(*pptlDst);
+        tr = RECTL{at.x, at.y, at.x + (sr.xRight - sr.xLeft), at.y + (sr.yTop - sr.yBottom)};
+    }
     if (&src == ps->surface)
     {
         Surface copy = src; // drawing a bitmap onto itself
@@ -320,7 +323,10 @@ OS2API LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* a
     PS* t = findPS(hpsTarget);
     if (!t || !aptlPoints || lCount < 2 || lCount > 4)
         return GPI_ERROR;
-    RECTL tr{aptlPoints[0].x, aptlPoints[0].y, aptlPoints[1].x, aptlPoints[1].y};
+    POINTL pt[4];
+    for (LONG i = 0; i < lCount; ++i)
+        pt[i] = safe(aptlPoints[i]);
+    RECTL tr{pt[0].x, pt[0].y, pt[1].x, pt[1].y};
     if (lRop == ROP_ZERO || lRop == ROP_ONE)
     {
         fillRect(*t, tr, lRop == ROP_ONE ? 0xFFFFFF : 0);
@@ -330,10 +336,9 @@ OS2API LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* a
     if (lRop != ROP_SRCCOPY || !s || !s->surface || lCount < 3)
         return GPI_ERROR;
     // Source coordinates are window coordinates of the source PS.
-    RECTL sr{aptlPoints[2].x, aptlPoints[2].y, aptlPoints[2].x + (tr.xRight - tr.xLeft),
-             aptlPoints[2].y + (tr.yTop - tr.yBottom)};
+    RECTL sr{pt[2].x, pt[2].y, pt[2].x + (tr.xRight - tr.xLeft), pt[2].y + (tr.yTop - tr.yBottom)};
     if (lCount == 4)
-        sr.xRight = aptlPoints[3].x, sr.yTop = aptlPoints[3].y;
+        sr.xRight = pt[3].x, sr.yTop = pt[3].y;
     RECTL sc = clipInWindow(*s);
     if (sr.xLeft < sc.xLeft || sr.yBottom < sc.yBottom || sr.xRight > sc.xRight || sr.yTop > sc.yTop)
     {

@@ -182,6 +182,22 @@ enum : ULONG
 };
 ULONG newHandle(ULONG kind);
 
+// Coordinates beyond +-2^28 pels are taken as +-2^28 at every entry point:
+// nothing that far can show, and sums of a few of them stay within 32 bits.
+constexpr LONG coordLimit = 1 << 28;
+inline LONG safe(LONG v)
+{
+    return v < -coordLimit ? -coordLimit : v > coordLimit ? coordLimit : v;
+}
+inline POINTL safe(POINTL p)
+{
+    return POINTL{safe(p.x), safe(p.y)};
+}
+inline RECTL safe(RECTL r)
+{
+    return RECTL{safe(r.xLeft), safe(r.yBottom), safe(r.xRight), safe(r.yTop)};
+}
+
 // A [faults] entry of the machine for this call (and target): the call then
 // returns *result at once, doing nothing else.
 inline bool faulted(std::string_view call, std::string_view target, ULONG* result)

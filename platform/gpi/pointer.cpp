@@ -241,6 +241,8 @@ OS2API BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs)
     Pointer* p = findPointer(hptr);
     if (!ps || !p)
         return FALSE;
+    x = safe(x);
+    y = safe(y);
     LONG step = (fs & DP_MINI) ? 2 : 1;
     for (LONG py = 0; py * step < p->image.cy; ++py)
         for (LONG px = 0; px * step < p->image.cx; ++px)

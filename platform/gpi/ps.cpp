@@ -162,7 +162,7 @@ void setSurfacePSGeometry(HPS hps, POINTL origin, RECTL clip)
     PS* ps = findPS(hps);
     if (!ps || !ps->isSurfacePS)
         return;
-    ps->origin = origin;
+    ps->origin = safe(origin);
     ps->clip = clip;
 }
 

@@ -257,7 +257,7 @@ OS2API BOOL GpiMove(HPS hps, const POINTL* pptlPoint)
     PS* ps = findPS(hps);
     if (!ps || !pptlPoint)
         return FALSE;
-    ps->attr.position = *pptlPoint;
+    ps->attr.position = safe(*pptlPoint);
     return TRUE;
 }
 
@@ -283,8 +283,8 @@ OS2API LONG GpiLine(HPS hps, const POINTL* pptlEndPoint)
     uint32_t rgb;
     if (!ps || !pptlEndPoint || !foreground(*ps, &rgb))
         return GPI_ERROR;
-    line(*ps, ps->attr.position, *pptlEndPoint, rgb, mixOf(ps->attr.mix));
-    ps->attr.position = *pptlEndPoint;
+    line(*ps, ps->attr.position, safe(*pptlEndPoint), rgb, mixOf(ps->attr.mix));
+    ps->attr.position = safe(*pptlEndPoint);
     return GPI_OK;
 }
 
@@ -298,7 +298,7 @@ OS2API LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG, LONG)
     if (!ps || !pptlPoint || !foreground(*ps, &rgb) ||
         (lControl != DRO_FILL && lControl != DRO_OUTLINE && lControl != DRO_OUTLINEFILL))
         return GPI_ERROR;
-    POINTL a = ps->attr.position, b = *pptlPoint;
+    POINTL a = ps->attr.position, b = safe(*pptlPoint);
     RECTL r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     Mix mix = mixOf(ps->attr.mix);
     if (lControl == DRO_FILL || lControl == DRO_OUTLINEFILL)
@@ -324,7 +324,8 @@ OS2API LONG GpiSetPel(HPS hps, const POINTL* pptlPoint)
     uint32_t rgb;
     if (!ps || !pptlPoint || !foreground(*ps, &rgb))
         return GPI_ERROR;
-    setPel(*ps, pptlPoint->x, pptlPoint->y, rgb, mixOf(ps->attr.mix));
+    POINTL at = safe(*pptlPoint);
+    setPel(*ps, at.x, at.y, rgb, mixOf(ps->attr.mix));
     return GPI_OK;
 }
 
@@ -345,7 +346,7 @@ OS2API BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor)
     uint32_t rgb;
     if (!ps || !prcl || !resolveColor(*ps, lColor, lColor == CLR_BACKGROUND, &rgb))
         return FALSE;
-    fillRect(*ps, *prcl, rgb);
+    fillRect(*ps, safe(*prcl), rgb);
     return TRUE;
 }
 
@@ -358,10 +359,10 @@ OS2API BOOL WinDrawBorder(HPS hps, const RECTL* prclWnd, LONG cx, LONG cy, LONG 
     GPI_LOCK;
     PS* ps = findPS(hps);
     uint32_t fore = 0, back = 0;
-    if (!ps || !prclWnd || cx < 0 || cy < 0 || !resolveColor(*ps, clrFore, false, &fore) ||
+    if (!ps || !prclWnd || cx < 0 || cy < 0 || cx > coordLimit || cy > coordLimit || !resolveColor(*ps, clrFore, false, &fore) ||
         ((flCmd & DB_INTERIOR) && !resolveColor(*ps, clrBack, true, &back)))
         return FALSE;
-    const RECTL& r = *prclWnd;
+    const RECTL r = safe(*prclWnd);
     Mix mix = (flCmd & DB_ROP) == DB_PATINVERT || (flCmd & DB_ROP) == DB_DESTINVERT ? Mix::xorOp : Mix::overpaint;
     if ((flCmd & DB_ROP) == DB_DESTINVERT)
         fore = 0xFFFFFF;

@@ -194,12 +194,12 @@ OS2API LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCH p
     const FONTMETRICS& m = fontMetrics(f);
     Decoded d = decodeText(pchString, lCount);
     Layout lay = layoutLine(f, d.chars, kerningOn(*ps));
-    POINTL at = *pptlPoint;
+    POINTL at = safe(*pptlPoint);
     if (ps->attr.backMix == BM_OVERPAINT)
         fillRect(*ps, RECTL{at.x, at.y - m.lMaxDescender, at.x + lay.x.back(), at.y + m.lMaxAscender}, back);
     if (ps->attr.mix != FM_LEAVEALONE)
         drawGlyphs(*ps, f, d.chars, lay, at.x, at.y, fore, nullptr);
-    ps->attr.position = POINTL{at.x + lay.x.back(), at.y};
+    ps->attr.position = safe(POINTL{at.x + lay.x.back(), at.y});
     return GPI_OK;
 }
 
@@ -226,6 +226,7 @@ OS2API LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG 
     PS* ps = findPS(hps);
     if (!ps || !prcl || cchText < -1 || (cchText != 0 && !lpchText))
         return 0;
+    const RECTL rect = safe(*prcl);
     LONG count = cchText == -1 ? (LONG)std::strlen(lpchText) : cchText;
     uint32_t fore, back;
     LONG foreIdx = (flCmd & DT_TEXTATTRS) ? ps->attr.color : clrFore;
@@ -269,7 +270,7 @@ OS2API LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG 
     size_t lineEnd = 0; // shown characters drawn
     while (lineEnd < shown.size() && !isLineEnd(shown[lineEnd]))
         ++lineEnd;
-    LONG width = prcl->xRight - prcl->xLeft;
+    LONG width = rect.xRight - rect.xLeft;
     if (flCmd & DT_WORDBREAK)
     {
         std::vector<uint32_t> line(shown.begin(), shown.begin() + lineEnd);
@@ -310,16 +311,16 @@ OS2API LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG 
     Layout lay = layoutLine(f, line, kern);
     LONG w = lay.x.back();
     LONG lineHeight = m.lMaxBaselineExt + ((flCmd & DT_EXTERNALLEADING) ? m.lExternalLeading : 0);
-    LONG x = prcl->xLeft;
+    LONG x = rect.xLeft;
     if (flCmd & DT_CENTER)
-        x = prcl->xLeft + (width - w) / 2;
+        x = rect.xLeft + (width - w) / 2;
     else if (flCmd & DT_RIGHT)
-        x = prcl->xRight - w;
-    LONG top = prcl->yTop;
+        x = rect.xRight - w;
+    LONG top = rect.yTop;
     if (flCmd & DT_VCENTER)
-        top = prcl->yTop - (prcl->yTop - prcl->yBottom - lineHeight) / 2;
+        top = rect.yTop - (rect.yTop - rect.yBottom - lineHeight) / 2;
     else if (flCmd & DT_BOTTOM)
-        top = prcl->yBottom + lineHeight;
+        top = rect.yBottom + lineHeight;
     LONG baseline = top - m.lMaxAscender;
 
     if (flCmd & DT_QUERYEXTENT)
@@ -328,8 +329,8 @@ OS2API LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG 
         return result;
     }
     if (flCmd & DT_ERASERECT)
-        fillRect(*ps, *prcl, back);
-    RECTL clip = toSurface(*ps, *prcl);
+        fillRect(*ps, rect, back);
+    RECTL clip = toSurface(*ps, rect);
     unsigned alpha = (flCmd & DT_HALFTONE) ? 128 : 256;
     drawGlyphs(*ps, f, line, lay, x, baseline, fore, &clip, alpha);
     if (mnemonic >= 0 && (size_t)mnemonic < lineEnd)

@@ -324,3 +324,64 @@ TEST(MemoryDC, DrawingIntoASelectedBitmap)
     GpiDestroyPS(hps);
     DevCloseDC(hdc);
 }
+
+TEST(ExtremeCoordinates, EveryDrawingCallStaysInsideAndDefined)
+{
+    const LONG big = INT32_MAX, small = INT32_MIN;
+    const RECTL rects[] = {{small, small, big, big}, {big, big, small, small}, {big - 1, 0, big, 1},
+                           {small, 0, small + 1, 1}, {0, small, 3, big}};
+    const POINTL points[] = {{small, small}, {big, big}, {small, big}, {big, small}, {1, 1}};
+    for (POINTL origin : {POINTL{0, 0}, POINTL{big, big}, POINTL{small, small}})
+    {
+        os2host::Surface s = makeSurface(4, 4);
+        HPS hps = os2host::createSurfacePS(0, &s, 0, origin, RECTL{small, small, big, big});
+        HDC hdc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, 0);
+        SIZEL size{0, 0};
+        HPS mem = GpiCreatePS(0, hdc, &size, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+        BITMAPINFOHEADER2 h{};
+        h.cbFix = 64;
+        h.cx = h.cy = 2;
+        h.cPlanes = 1;
+        h.cBitCount = 24;
+        HBITMAP hbm = GpiCreateBitmap(mem, &h, 0, nullptr, nullptr);
+        HPOINTER ptr = WinQuerySysPointer(1, SPTR_ICONERROR, FALSE);
+        for (RECTL r : rects)
+        {
+            RECTL t = r;
+            WinFillRect(hps, &r, CLR_RED);
+            WinDrawBorder(hps, &r, 2, 2, CLR_BLACK, CLR_WHITE, DB_INTERIOR);
+            WinDrawBorder(hps, &r, big, big, CLR_BLACK, CLR_WHITE, DB_INTERIOR | DB_RAISED);
+            WinDrawText(hps, -1, "Wide text", &t, CLR_BLACK, CLR_WHITE, DT_CENTER | DT_VCENTER | DT_ERASERECT);
+            t = r;
+            WinDrawText(hps, -1, "Wide ~text", &t, CLR_BLACK, CLR_WHITE, DT_RIGHT | DT_BOTTOM | DT_MNEMONIC | DT_WORDBREAK);
+            t = r;
+            WinDrawText(hps, -1, "Wide text", &t, CLR_BLACK, CLR_WHITE, DT_QUERYEXTENT);
+            WinDrawBitmap(hps, hbm, &r, &points[4], 0, 0, DBM_NORMAL);
+            WinDrawBitmap(hps, hbm, nullptr, (const POINTL*)(const void*)&r, 0, 0, DBM_STRETCH);
+        }
+        for (POINTL p : points)
+        {
+            GpiMove(hps, &p);
+            GpiLine(hps, &points[1]);
+            GpiMove(hps, &p);
+            GpiBox(hps, DRO_OUTLINEFILL, &points[0], 0, 0);
+            GpiBox(hps, DRO_OUTLINE, &points[3], 0, 0);
+            GpiCharStringAt(hps, &p, 4, (PCH) "Text");
+            GpiCharString(hps, 4, (PCH) "Text");
+            GpiSetPel(hps, &p);
+            GpiQueryPel(hps, &p);
+            WinDrawBitmap(hps, hbm, nullptr, &p, 0, 0, DBM_NORMAL);
+            WinDrawPointer(hps, p.x, p.y, ptr, DP_NORMAL);
+            WinDrawPointer(hps, p.x, p.y, ptr, DP_MINI);
+            POINTL blt[4] = {p, points[1], p, points[0]};
+            GpiBitBlt(hps, hps, 3, blt, ROP_SRCCOPY, BBO_IGNORE);
+            GpiBitBlt(hps, hps, 4, blt, ROP_SRCCOPY, BBO_IGNORE);
+        }
+        EXPECT_EQ(s.pels.size(), 16u);
+        GpiDeleteBitmap(hbm);
+        GpiAssociate(mem, 0);
+        GpiDestroyPS(mem);
+        DevCloseDC(hdc);
+        os2host::destroySurfacePS(hps);
+    }
+}
