@@ -31,6 +31,7 @@ namespace
 {
 int listenFd = -1;
 std::string announceFile;
+int lastShape = -1; // what the announcement says now; -1: not written
 
 // How long a receiver may take to notice a request (real time), and how
 // long it may take to handle it: beyond any wait a window procedure makes on
@@ -136,8 +137,8 @@ int sendTo(int pid, const Request& rq)
     return reached;
 }
 
-// The announcement says how many top-level windows, and how many of them
-// frames, this process has: a process with none is not asked at all, so a
+// The announcement says whether this process has top-level windows, and
+// frames among them (1 or 0 each): a process with none is not asked, so a
 // PM process that does not read its queue (and has no windows) holds no
 // broadcast up.
 void writeAnnouncement()
@@ -151,8 +152,13 @@ void writeAnnouncement()
             tops++;
             frames += isFrame(w) ? 1 : 0;
         }
-    std::string text = os2host::moduleName() + "\n" + std::to_string(frames) + " " +
-                       std::to_string(tops) + "\n";
+    // Senders only ask whether there are any: rewrite when that changes.
+    int shape = (frames > 0 ? 1 : 0) | (tops > 0 ? 2 : 0);
+    if (shape == lastShape)
+        return;
+    lastShape = shape;
+    std::string text = os2host::moduleName() + "\n" + std::to_string(frames > 0 ? 1 : 0) + " " +
+                       std::to_string(tops > 0 ? 1 : 0) + "\n";
     std::string tmp = announceFile + ".new";
     int af = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (af < 0)
@@ -207,6 +213,7 @@ void desktopJoin()
     listenFd = fd;
     ::mkdir(desktopDir().c_str(), 0700);
     announceFile = desktopDir() + "/" + std::to_string(::getpid());
+    lastShape = -1;
     writeAnnouncement();
 }
 

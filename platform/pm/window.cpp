@@ -26,7 +26,7 @@ std::vector<HWND> desktopChildren; // bottom first
 // by side).
 HWND newHandle()
 {
-    ULONG base = ((ULONG)::getpid() % 0x7FFFu + 1u) << 16;
+    static const ULONG base = ((ULONG)::getpid() % 0x7FFFu + 1u) << 16;
     for (;;)
     {
         nextIndex = (nextIndex + 1) & 0xFFFFu;
