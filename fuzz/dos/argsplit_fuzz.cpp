@@ -6,26 +6,6 @@
 
 #include "argsplit.h"
 
-namespace
-{
-std::string quote(const std::string& w)
-{
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : w) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -43,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (codePage == 437 || codePage == 850) {
         std::string again;
         for (const std::string& w : words)
-            again += " " + quote(w);
+            again += " " + dos::quoteArgument(w);
         if (dos::splitArguments(again, codePage) != words)
             std::abort();
     }

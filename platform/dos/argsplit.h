@@ -13,4 +13,7 @@ namespace dos
 // double-byte code page (932, 936, 949, 950) a lead byte and the byte after
 // it stay together, whatever that second byte is.
 std::vector<std::string> splitArguments(std::string_view text, int codePage);
+// The word in quotes, with backslashes and quotes escaped so that
+// splitArguments gives it back unchanged (in a single-byte code page).
+std::string quoteArgument(std::string_view word);
 } // namespace dos

@@ -38,23 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"x\x81", 932, {"x\x81"}}),                        // a lead byte at the end
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-// Quotes a word so that the splitter gives it back.
-std::string quote(const std::string& w)
-{
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : w) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
-}
 
 TEST(SplitRoundTrip, AnyWordsSurviveQuoting)
 {
@@ -67,7 +50,7 @@ TEST(SplitRoundTrip, AnyWordsSurviveQuoting)
             size_t len = rng() % 8;
             for (size_t i = 0; i < len; ++i)
                 w += alphabet[rng() % alphabet.size()];
-            text += (rng() % 2 ? " " : "\t") + quote(w);
+            text += (rng() % 2 ? " " : "\t") + dos::quoteArgument(w);
         }
         ASSERT_EQ(dos::splitArguments(text, 437), words) << text;
     }
