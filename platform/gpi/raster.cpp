@@ -169,6 +169,9 @@ void line(PS& ps, POINTL a, POINTL b, uint32_t rgb, Mix mix)
 {
     if (a.y == b.y || a.x == b.x)
     {
+        // Straight lines show the same pels with their ends bounded.
+        a = safe(a);
+        b = safe(b);
         fillRect(ps, RECTL{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1},
                  rgb, mix);
         return;
@@ -257,7 +260,7 @@ OS2API BOOL GpiMove(HPS hps, const POINTL* pptlPoint)
     PS* ps = findPS(hps);
     if (!ps || !pptlPoint)
         return FALSE;
-    ps->attr.position = safe(*pptlPoint);
+    ps->attr.position = *pptlPoint;
     return TRUE;
 }
 
@@ -283,8 +286,9 @@ OS2API LONG GpiLine(HPS hps, const POINTL* pptlEndPoint)
     uint32_t rgb;
     if (!ps || !pptlEndPoint || !foreground(*ps, &rgb))
         return GPI_ERROR;
-    line(*ps, ps->attr.position, safe(*pptlEndPoint), rgb, mixOf(ps->attr.mix));
-    ps->attr.position = safe(*pptlEndPoint);
+    // Lines cut far-away end points to the clip themselves, exactly.
+    line(*ps, ps->attr.position, *pptlEndPoint, rgb, mixOf(ps->attr.mix));
+    ps->attr.position = *pptlEndPoint;
     return GPI_OK;
 }
 
@@ -298,7 +302,7 @@ OS2API LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG, LONG)
     if (!ps || !pptlPoint || !foreground(*ps, &rgb) ||
         (lControl != DRO_FILL && lControl != DRO_OUTLINE && lControl != DRO_OUTLINEFILL))
         return GPI_ERROR;
-    POINTL a = ps->attr.position, b = safe(*pptlPoint);
+    POINTL a = safe(ps->attr.position), b = safe(*pptlPoint);
     RECTL r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     Mix mix = mixOf(ps->attr.mix);
     if (lControl == DRO_FILL || lControl == DRO_OUTLINEFILL)

@@ -199,7 +199,8 @@ OS2API LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCH p
         fillRect(*ps, RECTL{at.x, at.y - m.lMaxDescender, at.x + lay.x.back(), at.y + m.lMaxAscender}, back);
     if (ps->attr.mix != FM_LEAVEALONE)
         drawGlyphs(*ps, f, d.chars, lay, at.x, at.y, fore, nullptr);
-    ps->attr.position = safe(POINTL{at.x + lay.x.back(), at.y});
+    ps->attr.position = POINTL{(LONG)std::clamp<int64_t>((int64_t)pptlPoint->x + lay.x.back(), INT32_MIN, INT32_MAX),
+                               pptlPoint->y};
     return GPI_OK;
 }
 
