@@ -334,6 +334,7 @@ OS2API ULONG WinProcessDlg(HWND hwndDlg)
     if (!d || !d->dialog)
         return DID_ERROR;
     d->dialog->modal = true;
+    HWND focusBefore = WinQueryFocus(HWND_DESKTOP);
     HWND owner = d->owner;
     Window* o = find(owner);
     bool disabledOwner = o && !(o->style & WS_DISABLED);
@@ -357,6 +358,8 @@ OS2API ULONG WinProcessDlg(HWND hwndDlg)
         WinEnableWindow(owner, TRUE);
         WinSetActiveWindow(HWND_DESKTOP, owner);
     }
+    if (find(focusBefore) && dialogOf(focusBefore) != hwndDlg && WinIsWindowEnabled(focusBefore))
+        WinSetFocus(HWND_DESKTOP, focusBefore);
     return result;
 }
 

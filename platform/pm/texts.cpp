@@ -114,8 +114,11 @@ OS2API ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ p
     def = std::min(def, buttons.size() - 1);
     ULONG result = MBID_ERROR;
 
-    HWND parent = (hwndParent && find(hwndParent)) ? hwndParent : HWND_DESKTOP;
+    // The box is a window of its own on the desktop whatever its parent, so
+    // that it is never clipped by a smaller window.
+    HWND parent = HWND_DESKTOP;
     HWND owner = (hwndOwner && find(hwndOwner)) ? hwndOwner : 0;
+    HWND focusBefore = WinQueryFocus(HWND_DESKTOP);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
     deferCreateJournal = true;
     HWND box = WinCreateWindow(parent, WC_FRAME, title.c_str(), FS_DLGBORDER | WS_SAVEBITS, 0, 0,
@@ -206,6 +209,9 @@ OS2API ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ p
             WinEnableWindow(owner, TRUE);
             WinSetActiveWindow(HWND_DESKTOP, owner);
         }
+        // The focus goes back where it was before the box.
+        if (find(focusBefore) && WinIsWindowEnabled(focusBefore))
+            WinSetFocus(HWND_DESKTOP, focusBefore);
     }
     if (os2host::journalOn())
         os2host::journal("msgbox", os2host::JsonFields()

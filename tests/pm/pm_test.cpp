@@ -281,6 +281,20 @@ TEST(Dialog, FailedCheckShowsBoxModalToDialogThenUnattendedEsc)
     EXPECT_EQ(windows[0]["template"], 100);
 }
 
+TEST(Dialog, FocusReturnsToItsControlAfterAMessageBox)
+{
+    PmMachine m;
+    // Enter on box 2001 presses the default button; the check fails and shows
+    // a box; afterwards Space must reach 2001 again.
+    m.input("dialog 100: key Tab; key Enter\n"
+            "dialog 100: key Space; text 3000 \"x\"; press 1\n");
+    ProbeResult r = m.run({"dialog", "0", "7", "0", "", "require"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(linesOf(r.out, "values"), (std::vector<std::string>{"values checks=0 sel=0 text=[]",
+                                                                   "values checks=2 sel=0 text=[x]"}));
+    EXPECT_EQ(lineOf(r.out, "result"), "result 1");
+}
+
 // ---- message boxes ------------------------------------------------------------------------
 
 TEST(MessageBox, JournaledWithItsExactText)
