@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,16 +391,33 @@ void pruneOldRuns(const std::string& stateDir)
         if (epoch > nowNs || lastUse(dir) < weekAgo) old.push_back(dir);
     }
     ::closedir(d);
+    std::error_code ec;
     for (const std::string& dir : old)
+        std::filesystem::remove_all(dir, ec);
+}
+
+// Removes the state of machines whose machine file is gone (a test's
+// temporary machine, most often). Each state folder names its file in
+// `machine`; folders without that name are not ours and stay.
+void pruneGoneMachines(const std::string& base, const std::string& keep)
+{
+    DIR* d = ::opendir(base.c_str());
+    if (!d) return;
+    std::vector<std::string> gone;
+    while (dirent* e = ::readdir(d))
     {
-        if (DIR* r = ::opendir(dir.c_str()))
-        {
-            while (dirent* e = ::readdir(r))
-                if (e->d_name[0] != '.') ::unlink((dir + "/" + e->d_name).c_str());
-            ::closedir(r);
-        }
-        ::rmdir(dir.c_str());
+        std::string_view n = e->d_name;
+        if (n.size() != 16 || n.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+            continue;
+        std::string dir = base + "/" + e->d_name, file;
+        if (dir == keep || !core::hostReadFile(dir + "/machine", &file) || file.empty()) continue;
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) gone.push_back(dir);
     }
+    ::closedir(d);
+    std::error_code ec;
+    for (const std::string& dir : gone)
+        std::filesystem::remove_all(dir, ec);
 }
 } // namespace
 
@@ -427,7 +445,17 @@ void loadMachine(const char* hostArgv0, bool newRun)
     st.machine.stateDir = runtimeBase() + key;
     const char* epoch = ::getenv("OS2HOST_EPOCH");
     st.runDir = st.machine.stateDir + "/run-" + (epoch ? epoch : "0");
-    if (newRun) pruneOldRuns(st.machine.stateDir);
+    if (!makeDirs(st.machine.stateDir, 0700))
+        fatal("state folder " + st.machine.stateDir + ": cannot be created (" +
+              std::strerror(errno) + ")");
+    std::string named;
+    if (!(hostReadFile(st.machine.stateDir + "/machine", &named) && named == file))
+        hostWriteAtomic(st.machine.stateDir + "/machine", file);
+    if (newRun)
+    {
+        pruneGoneMachines(runtimeBase(), st.machine.stateDir);
+        pruneOldRuns(st.machine.stateDir);
+    }
     if (!makeDirs(st.runDir, 0700))
         fatal("state folder " + st.runDir + ": cannot be created (" + std::strerror(errno) + ")");
 }

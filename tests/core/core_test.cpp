@@ -780,6 +780,27 @@ TEST_F(Core, ANewRunRemovesTheStateOfRunsThatAreOver)
     EXPECT_TRUE(fs::exists(stateDir + "/run-2/budget"));
 }
 
+TEST_F(Core, ANewRunRemovesTheStateOfMachinesWhoseFileIsGone)
+{
+    TempMachine other;
+    other.env["XDG_RUNTIME_DIR"] = m.path("run"); // the same user's state
+    other.mkdir("c");
+    other.machineFile("[drives]\nC = c\n");
+    std::string line = lineOf(other.run({"statedir"}).out, "statedir");
+    std::string otherState = line.substr(10, line.find(']') - 10);
+    ASSERT_TRUE(fs::exists(otherState + "/machine"));
+    fs::create_directories(m.path("run/quillmate/0123456789abcdef")); // not one of ours
+    m.run({"argv0"});
+    EXPECT_TRUE(fs::exists(otherState)) << "its machine file is still there";
+    fs::remove(other.path("machine.ini"));
+    m.run({"argv0"}); // the same run: no clean-up
+    EXPECT_TRUE(fs::exists(otherState));
+    m.env.erase("OS2HOST_EPOCH"); // a first process: a new run
+    m.run({"argv0"});
+    EXPECT_FALSE(fs::exists(otherState));
+    EXPECT_TRUE(fs::exists(m.path("run/quillmate/0123456789abcdef")));
+}
+
 // ---- the input script -----------------------------------------------------------------
 
 TEST_F(Core, InputLinesAreUsedOnceAcrossProcesses)
