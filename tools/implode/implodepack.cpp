@@ -7,12 +7,24 @@
 // For each copy length only the nearest source matters, because the size of
 // a copy never shrinks as its distance grows, so the match finder reports,
 // at each position, the nearest source for every length it can reach.
+//
+// The match finder keeps, for each leading byte pair, the positions of the
+// dictionary in a binary search tree ordered by the bytes that follow them,
+// with newer positions above older ones.  Searching for the current position
+// (and inserting it as the new root on the way) passes the nearest position
+// sharing any given number of leading bytes, so one walk down the tree finds
+// the nearest source for every length.
 #include "implodepack.h"
 
 #include "implode.h"
 
 #include <new>
 #include <string.h>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -20,10 +32,12 @@ namespace
 constexpr int kMaxCopy = 518;           // 519 is the end code
 constexpr uint32_t kShortReach = 256;   // length-2 copies send 2 low distance bits
 constexpr uint32_t kSegment = 1u << 18; // positions per shortest-path run
-constexpr uint32_t kHashBits = 16;
 constexpr uint32_t kRing = 8192;        // longer than the largest distance
-constexpr int kChainDepth = 64;         // sources tried per position, nearest first
+constexpr int kTreeDepth = 96;          // nodes visited per position at most
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// The trees hold positions plus kRing, so that 0, their empty link, lies out
+// of reach of every position and one comparison tests both.
+constexpr uint32_t kNoNode = 0;
 
 // Bits of every item under the fixed codes.
 struct Costs
@@ -103,20 +117,23 @@ struct Packer
     int literalMode;
     int dictBits;
     Costs costs;
-    uint32_t head[1u << kHashBits]; // newest position + 1 by 3-byte hash
-    uint32_t chain[kRing];          // older position + 1 with the same hash
-    uint32_t lastPair[1u << 16];    // newest position + 1 of each byte pair
-    Match matches[kMaxCopy];
-    // per segment position: cheapest bits so far and the item that got there
-    uint32_t* cost;
-    uint16_t* itemLength; // 1 for a literal
-    uint16_t* itemDistance;
+    uint32_t root[1u << 16];   // newest node of each leading byte pair
+    uint32_t child[2 * kRing]; // per node: the trees below it, lesser then greater
+    // per segment position: the cheapest way there so far, as its bits times
+    // 1024 plus the length of the last item (1 for a literal), so that one
+    // unsigned comparison weighs both; a segment's bits stay below 2^22
+    std::vector<uint32_t> cost;
+    uint32_t packedLength[kMaxCopy + 1]; // bits of a copy's length part * 1024 + length
+    // the match ranges found at each position of the segment
+    std::vector<Match> ranges;
+    std::vector<uint32_t> firstRange;
+    std::vector<uint32_t> ends; // of the chosen items, last first
 };
 
-inline uint32_t Hash3(const uint8_t* p)
+// Bits of the cheapest way to the position, from its cost entry.
+inline uint32_t Bits(uint32_t packed)
 {
-    uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return packed >> 10;
 }
 
 inline uint32_t Load16(const uint8_t* p)
@@ -142,57 +159,98 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
     return n;
 }
 
-// Nearest sources at pos for each reachable length of 3 or more, as ranges
-// of increasing length; returns their count.  maxLength is at least 3.
-int FindMatches(Packer& pk, uint32_t pos, uint32_t maxLength)
+// Inserts pos into its tree and appends the nearest source for each length
+// it reaches to ranges, as ranges of increasing length.  Needs at least 2
+// bytes at pos.
+void FindMatches(Packer& pk, uint32_t pos)
 {
-    int count = 0;
-    uint32_t best = 2;
+    uint32_t limit = pk.size - pos < kMaxCopy ? pk.size - pos : kMaxCopy;
     const uint8_t* here = pk.in + pos;
-    uint32_t candidate = pk.head[Hash3(here)];
-    for (int depth = 0; depth < kChainDepth && candidate != 0; depth++)
+    uint32_t* rootSlot = &pk.root[Load16(here)];
+    uint32_t node = pos + kRing;
+    uint32_t candidate = *rootSlot;
+    *rootSlot = node;
+    // where the next lesser and greater nodes go, and how much of the key
+    // every node on each side is known to share
+    uint32_t* lesser = &pk.child[2 * (pos % kRing)];
+    uint32_t* greater = lesser + 1;
+    uint32_t lesserLength = 2, greaterLength = 2;
+    uint32_t best = 1;
+    for (int depth = 0;; depth++)
     {
-        uint32_t from = candidate - 1;
-        uint32_t distance = pos - from;
-        if (distance > pk.dictSize)
-            break;
-        const uint8_t* there = pk.in + from;
-        // a longer match must agree at the byte that would extend the best
-        if (there[best] == here[best])
+        uint32_t distance = node - candidate;
+        if (distance > pk.dictSize || depth == kTreeDepth)
         {
-            uint32_t length = CommonLength(here, there, maxLength);
-            if (length > best)
-            {
-                pk.matches[count++] = Match{length, distance};
-                best = length;
-                if (length == maxLength)
-                    break;
-            }
+            *lesser = kNoNode;
+            *greater = kNoNode;
+            break;
         }
-        candidate = pk.chain[from % kRing];
+        uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
+        const uint8_t* there = here - distance;
+        uint32_t length = known + CommonLength(here + known, there + known, limit - known);
+        uint32_t* pair = &pk.child[2 * (candidate % kRing)];
+        if (length > best)
+        {
+            best = length;
+            pk.ranges.push_back(Match{length, distance});
+        }
+        if (length == limit)
+        {
+            // the same bytes as far as they count: pos takes its place
+            *lesser = pair[0];
+            *greater = pair[1];
+            break;
+        }
+        if (there[length] < here[length])
+        {
+            *lesser = candidate;
+            lesser = &pair[1];
+            candidate = pair[1];
+            lesserLength = length;
+        }
+        else
+        {
+            *greater = candidate;
+            greater = &pair[0];
+            candidate = pair[0];
+            greaterLength = length;
+        }
     }
-    return count;
 }
 
-inline void Insert(Packer& pk, uint32_t pos)
+inline void Relax(uint32_t& slot, uint32_t packed)
 {
-    if (pos + 1 < pk.size)
-        pk.lastPair[Load16(pk.in + pos)] = pos + 1;
-    if (pos + 2 < pk.size)
-    {
-        uint32_t h = Hash3(pk.in + pos);
-        pk.chain[pos % kRing] = pk.head[h];
-        pk.head[h] = pos + 1;
-    }
+    if (packed < slot)
+        slot = packed;
 }
 
-inline void Relax(Packer& pk, uint32_t at, uint32_t bits, uint32_t length, uint32_t distance)
+// Offers slot[length] the copy of each length in [from, to]; add is the
+// packed cost of reaching the copy's start plus its distance part.
+inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict packedLength,
+                         uint32_t add, uint32_t from, uint32_t to)
 {
-    if (bits < pk.cost[at])
+    size_t count = to - from + 1;
+    slot += from;
+    packedLength += from;
+    size_t k = 0;
+#if defined(__SSE2__)
+    // four at a time; SSE2 compares signed, so both sides are biased
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i offer = _mm_set1_epi32(static_cast<int>(add));
+    for (; k + 4 <= count; k += 4)
     {
-        pk.cost[at] = bits;
-        pk.itemLength[at] = static_cast<uint16_t>(length);
-        pk.itemDistance[at] = static_cast<uint16_t>(distance);
+        __m128i packed = _mm_add_epi32(
+            offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k)));
+        __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k));
+        __m128i less = _mm_cmplt_epi32(_mm_xor_si128(packed, bias), _mm_xor_si128(old, bias));
+        __m128i best = _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k), best);
+    }
+#endif
+    for (; k < count; k++)
+    {
+        uint32_t packed = add + packedLength[k];
+        slot[k] = packed < slot[k] ? packed : slot[k];
     }
 }
 
@@ -222,59 +280,64 @@ void PutItem(const Packer& pk, BitWriter& bw, uint32_t pos, uint32_t length, uin
 void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
 {
     uint32_t n = end - start;
-    pk.cost[0] = 0;
+    uint32_t* cost = pk.cost.data();
+    cost[0] = 0;
     for (uint32_t i = 1; i <= n; i++)
-        pk.cost[i] = kNone;
+        cost[i] = kNone;
+    pk.ranges.clear();
+    pk.firstRange.resize(n + 1);
 
     for (uint32_t i = 0; i < n; i++)
     {
         uint32_t pos = start + i;
-        uint32_t base = pk.cost[i];
-        Relax(pk, i + 1, base + pk.costs.literal[pk.in[pos]], 1, 0);
-
+        uint32_t base = Bits(cost[i]);
+        Relax(cost[i + 1], ((base + pk.costs.literal[pk.in[pos]]) << 10) + 1);
+        uint32_t first = static_cast<uint32_t>(pk.ranges.size());
+        pk.firstRange[i] = first;
+        if (pos + 1 >= pk.size)
+            continue;
+        FindMatches(pk, pos);
+        uint32_t count = static_cast<uint32_t>(pk.ranges.size()) - first;
+        if (count == 0)
+            continue;
+        const Match* m = &pk.ranges[first];
+        // copies end inside the segment
         uint32_t room = n - i;
-        uint32_t maxLength = room < kMaxCopy ? room : kMaxCopy;
-        if (maxLength >= 2 && pos + 1 < pk.size)
+        if (m[0].distance <= kShortReach && room >= 2)
+            Relax(cost[i + 2],
+                  ((base + pk.costs.shortDistance[m[0].distance]) << 10) + pk.packedLength[2]);
+        uint32_t length = 3;
+        for (uint32_t k = 0; k < count && length <= room; k++)
         {
-            uint32_t pair = pk.lastPair[Load16(pk.in + pos)];
-            if (pair != 0 && pos - (pair - 1) <= kShortReach)
-            {
-                uint32_t distance = pos - (pair - 1);
-                Relax(pk, i + 2, base + pk.costs.length[2] + pk.costs.shortDistance[distance], 2,
-                      distance);
-            }
+            uint32_t withDistance = (base + pk.costs.distance[m[k].distance]) << 10;
+            uint32_t to = m[k].to < room ? m[k].to : room;
+            RelaxLengths(cost + i, pk.packedLength, withDistance, length, to);
+            length = to + 1;
         }
-        if (maxLength >= 3 && pos + 2 < pk.size)
-        {
-            int count = FindMatches(pk, pos, maxLength);
-            uint32_t length = 3;
-            for (int m = 0; m < count; m++)
-            {
-                uint32_t distance = pk.matches[m].distance;
-                uint32_t withDistance = base + pk.costs.distance[distance];
-                for (; length <= pk.matches[m].to; length++)
-                    Relax(pk, i + length, withDistance + pk.costs.length[length], length,
-                          distance);
-            }
-        }
-        Insert(pk, pos);
     }
+    pk.firstRange[n] = static_cast<uint32_t>(pk.ranges.size());
 
-    // Walk back from the end, turning the back links into forward order in
-    // place: itemDistance keeps the distance, cost is reused as the next index.
-    uint32_t at = n;
-    uint32_t next = kNone;
-    while (at > 0)
+    // Walk back from the end to collect the chosen items, then write them
+    // in stream order.  A copy's distance is that of the first range at its
+    // start that reaches its length, as in the search above.
+    std::vector<uint32_t>& ends = pk.ends;
+    ends.clear();
+    for (uint32_t at = n; at > 0; at -= cost[at] & 1023)
+        ends.push_back(at);
+    for (size_t k = ends.size(); k-- > 0;)
     {
-        uint32_t from = at - pk.itemLength[at];
-        pk.cost[at] = next;
-        next = at;
-        at = from;
-    }
-    for (uint32_t to = next; to != kNone; to = pk.cost[to])
-    {
-        uint32_t length = pk.itemLength[to];
-        PutItem(pk, bw, start + to - length, length, pk.itemDistance[to]);
+        uint32_t to = ends[k];
+        uint32_t length = cost[to] & 1023;
+        uint32_t from = to - length;
+        uint32_t distance = 0;
+        if (length >= 2)
+        {
+            uint32_t r = pk.firstRange[from];
+            while (pk.ranges[r].to < length)
+                r++;
+            distance = pk.ranges[r].distance;
+        }
+        PutItem(pk, bw, start + from, length, distance);
     }
 }
 
@@ -295,42 +358,54 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     int dictBits = dictSize == 1024 ? 4 : dictSize == 2048 ? 5 : dictSize == 4096 ? 6 : 0;
     if (dictBits == 0)
         return IMPLODEPACK_BAD_DICT;
-    if (size >= 0xFFFFFFFFu)
+    if (size > 0xFFFFFFFFu - 2 * kRing) // positions plus kRing must fit
         return IMPLODEPACK_TOO_LARGE;
     if (outCapacity < ImplodePackBound(size))
         return IMPLODEPACK_NO_ROOM;
 
-    size_t positions = (size < kSegment ? size : kSegment) + 1;
     Packer* pk = new (std::nothrow) Packer;
-    uint32_t* cost = new (std::nothrow) uint32_t[positions];
-    uint16_t* items = new (std::nothrow) uint16_t[2 * positions];
-    if (pk == nullptr || cost == nullptr || items == nullptr)
-    {
-        delete pk;
-        delete[] cost;
-        delete[] items;
+    if (pk == nullptr)
         return IMPLODEPACK_NO_MEMORY;
-    }
-    pk->cost = cost;
-    pk->itemLength = items;
-    pk->itemDistance = items + positions;
     pk->in = input;
     pk->size = static_cast<uint32_t>(size);
     pk->dictSize = static_cast<uint32_t>(dictSize);
     pk->literalMode = literalMode;
     pk->dictBits = dictBits;
     BuildCosts(pk->costs, literalMode, dictBits);
-    memset(pk->head, 0, sizeof pk->head);
-    memset(pk->chain, 0, sizeof pk->chain);
-    memset(pk->lastPair, 0, sizeof pk->lastPair);
+    for (uint32_t length = 2; length <= kMaxCopy; length++)
+        pk->packedLength[length] = (static_cast<uint32_t>(pk->costs.length[length]) << 10) + length;
+    memset(pk->root, 0, sizeof pk->root); // kNoNode
+
+    // the work lists grow with the input; running out of memory there is
+    // reported like any other failed allocation
+    try
+    {
+        pk->cost.resize((size < kSegment ? size : kSegment) + 1);
+        pk->firstRange.reserve(pk->cost.size());
+        pk->ranges.reserve(4 * pk->cost.size());
+        pk->ends.reserve(pk->cost.size());
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete pk;
+        return IMPLODEPACK_NO_MEMORY;
+    }
 
     output[0] = static_cast<uint8_t>(literalMode);
     output[1] = static_cast<uint8_t>(dictBits);
     BitWriter bw{output, 2, 0, 0};
-    for (uint32_t start = 0; start < pk->size; start += kSegment)
+    try
     {
-        uint32_t end = pk->size - start > kSegment ? start + kSegment : pk->size;
-        PackSegment(*pk, bw, start, end);
+        for (uint32_t start = 0; start < pk->size; start += kSegment)
+        {
+            uint32_t end = pk->size - start > kSegment ? start + kSegment : pk->size;
+            PackSegment(*pk, bw, start, end);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete pk;
+        return IMPLODEPACK_NO_MEMORY;
     }
     // end code: a copy of length 519
     bw.Put(1, 1);
@@ -338,8 +413,6 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     bw.Put(0xFF, 8);
     bw.Flush();
     *outLength = bw.pos;
-    delete[] items;
-    delete[] cost;
     delete pk;
     return IMPLODEPACK_OK;
 }

@@ -21,7 +21,7 @@
 #define IMPLODEPACK_BAD_DICT 2      /* dictionary size is not 1024, 2048 or 4096 */
 #define IMPLODEPACK_NO_ROOM 3       /* outCapacity is below ImplodePackBound(size) */
 #define IMPLODEPACK_NO_MEMORY 4     /* the work memory could not be allocated */
-#define IMPLODEPACK_TOO_LARGE 5     /* inputs of 4 GiB or more are not supported */
+#define IMPLODEPACK_TOO_LARGE 5     /* inputs of about 4 GiB or more are not supported */
 
 /* Largest stream that ImplodePack can write for size input bytes. */
 size_t ImplodePackBound(size_t size);
