@@ -169,3 +169,72 @@ TEST_F(EngineTest, MissingScriptIsReported)
                            "Installation Error: Unable to open the installation script:\n    A:\\NONE.INS"});
 }
 } // namespace
+
+// ---- The deleter on its own ------------------------------------------------------
+
+namespace
+{
+class DeleterTest : public ::testing::Test
+{
+  protected:
+    // Runs the deleter as C:\TEMP\~INS0363.~MP with `args`; every start it
+    // makes fails (the fault), so it ends at once.
+    void runDeleter(const std::vector<std::string>& args)
+    {
+        fs::path del = machine.install("QM20DEL.EXE", 'C', "TEMP", "~INS0363.~MP");
+        for (const char* f : {"~INS0463.~MP", "~INS0463.EXE", "~INS0163.~MP", "OTHER.TXT"})
+            machine.writeFile(del.parent_path() / f, "x");
+        EXPECT_EQ(machine.run(del, args, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}}), 0);
+    }
+    Machine machine{"[faults]\nDosStartSession = 2\n"};
+};
+
+struct DeleterCase
+{
+    const char* name;
+    std::vector<std::string> args;
+    std::string program, inputs;
+};
+void PrintTo(const DeleterCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleterStartTest : public DeleterTest, public ::testing::WithParamInterface<DeleterCase>
+{
+};
+
+TEST_P(DeleterStartTest, StartsTheEngineAndRemovesThePayload)
+{
+    const DeleterCase& c = GetParam();
+    runDeleter(c.args);
+    auto s = machine.events("session", "QM20DEL");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]["program"], c.program);
+    EXPECT_EQ(s[0]["title"], c.program);
+    EXPECT_EQ(s[0]["inputs"], c.inputs);
+    EXPECT_EQ(s[0]["type"], "3");
+    EXPECT_EQ(s[0]["related"], "0");
+    auto box = machine.events("msgbox", "QM20DEL");
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0]["text"], "Setup was unable to start up the installation program. Error 301.");
+    EXPECT_EQ(box[0]["title"], "Setup Initialization Error");
+    EXPECT_EQ(box[0]["style"], "16448");
+    // the payload goes, and nothing else
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(machine.drive('C') / "TEMP"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"OTHER.TXT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DeleterStartTest,
+    ::testing::Values(
+        DeleterCase{"Engine", {"-fA:\\SETUP.INS", "-cx", "-xC:\\TEMP\\"}, "C:\\TEMP\\~INS0463.~MP",
+                    "-fA:\\SETUP.INS -cx -xC:\\TEMP\\ "},
+        DeleterCase{"NoArguments", {}, "C:\\TEMP\\~INS0463.~MP", ""},
+        DeleterCase{"EngineExe", {"-E", "-fA:\\SETUP.INS", "-c"}, "C:\\TEMP\\~INS0463.EXE",
+                    "-E -fA:\\SETUP.INS -c "},
+        DeleterCase{"EngineExeSlash", {"/e", "-c"}, "C:\\TEMP\\~INS0463.EXE", "/e -c "},
+        DeleterCase{"DashEInsideAWord", {"-fA:\\X-E.INS"}, "C:\\TEMP\\~INS0463.~MP", "-fA:\\X-E.INS "},
+        DeleterCase{"QuotedProgram", {"-fA:\\S.INS", "-e\"C:\\ALT\\P.EXE\"", "-xC:\\TEMP\\"}, "C:\\ALT\\P.EXE",
+                    "C:\\TEMP\\~INS0463.EXE -fA:\\S.INS   -xC:\\TEMP\\"}),
+    [](const ::testing::TestParamInfo<DeleterCase>& i) { return std::string(i.param.name); });
+} // namespace

@@ -397,3 +397,18 @@ TEST_F(LauncherTest, LoadedEngineIsStartedFromItsDirectory)
               (std::vector<std::string>{"QMENGINE.EXE", "STOP", "~INS0463.~MP"}));
     Machine::stop(pid);
 }
+
+TEST_F(LauncherTest, StartedInTheBackgroundIsStarted)
+{
+    // 457: the session was started, though not in the foreground
+    start("[faults]\nDosStartSession = 457\n", Launch{{"-s"}});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["rc"], "457");
+    EXPECT_TRUE(machine->events("msgbox", "QM20SET").empty());
+    auto timers = machine->events("timer", "QM20SET");
+    ASSERT_EQ(timers.size(), 2u);
+    EXPECT_EQ(timers[1]["action"], "tick");
+    // the files stay for the started program
+    EXPECT_EQ(filesIn(machine->drive('C') / "TEMP"),
+              (std::vector<std::string>{"~INS0363.~MP", "~INS0463.~MP"}));
+}
