@@ -1,0 +1,150 @@
+// A whole installation from the sample disk on a temporary machine: the
+// launcher, the deleter, the engine and the install tool, checked through
+// the journal, the drives and the snapshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "machine_harness.h"
+
+namespace fs = std::filesystem;
+using qmtest::Event;
+using qmtest::Machine;
+
+namespace
+{
+
+class SampleInstall : public ::testing::Test
+{
+  protected:
+    // Lays the sample disk out as drive A: and runs the launcher from it
+    // with `input` as what the user does; waits until the deleter has ended.
+    void Install(const std::string& input)
+    {
+        machine = std::make_unique<Machine>();
+        fs::copy(SAMPLE_DISK, machine->drive('A'), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        machine->writeFile(machine->root() / "input.txt", input);
+        fs::create_directories(machine->root() / "snap");
+        std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"},
+                                               {"OS2HOST_CLOCK_SCALE", "20"},
+                                               {"OS2HOST_INPUT", (machine->root() / "input.txt").string()},
+                                               {"OS2HOST_SNAPSHOTS", (machine->root() / "snap").string()}};
+        ASSERT_EQ(machine->run(machine->drive('A') / "QM20SET.EXE", {}, machine->drive('A'), env,
+                               std::chrono::seconds(60)),
+                  0);
+        ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(60)));
+    }
+    std::vector<std::string> Field(const std::string& event, const std::string& module, const std::string& key)
+    {
+        std::vector<std::string> values;
+        for (const Event& e : machine->events(event, module))
+            values.push_back(e.count(key) ? e.at(key) : "");
+        return values;
+    }
+    std::vector<std::string> FilesIn(const fs::path& dir)
+    {
+        std::vector<std::string> names;
+        if (fs::is_directory(dir))
+            for (const auto& e : fs::directory_iterator(dir))
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> Snapshots()
+    {
+        return FilesIn(machine->root() / "snap");
+    }
+    std::unique_ptr<Machine> machine;
+};
+
+TEST_F(SampleInstall, InstallsTheChosenProducts)
+{
+    Install("dialog 1: check 2002; check 2003; text 3001 \"C:\\TARIX\"; press 1\n");
+
+    // Every process of the chain started and ended.
+    for (const char* module : {"QM20SET", "QM20DEL", "QM20INST"})
+    {
+        EXPECT_EQ(machine->events("start", module).size(), 1u) << module;
+        EXPECT_EQ(Field("exit", module, "code"), std::vector<std::string>{"0"}) << module;
+    }
+    EXPECT_EQ(machine->events("start", "TXOS2INS").size(), 5u);
+    EXPECT_EQ(machine->events("exit", "TXOS2INS").size(), 5u);
+
+    // The argument strings handed down the chain.
+    EXPECT_EQ(Field("session", "QM20SET", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0363.~MP "});
+    EXPECT_EQ(Field("session", "QM20SET", "inputs"), std::vector<std::string>{" -fA:\\SETUP.INS -cx -xC:\\TEMP\\"});
+    EXPECT_EQ(Field("session", "QM20DEL", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0463.~MP"});
+    EXPECT_EQ(Field("session", "QM20DEL", "inputs"), std::vector<std::string>{"-fA:\\SETUP.INS -cx -xC:\\TEMP\\ "});
+    std::vector<std::string> steps;
+    for (const std::string& inputs : Field("session", "QM20INST", "inputs"))
+        steps.push_back(inputs);
+    std::vector<std::string> expected;
+    for (const char* word : {"GetOptions", "InstallFaxDD", "InstallTamDD", "DeleteOldObjects", "CreateObjects"})
+        expected.push_back(std::string(word) + " C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP");
+    EXPECT_EQ(steps, expected);
+
+    // The engine dismissed the logo with a sent broadcast to the frames.
+    std::vector<Event> broadcasts = machine->events("broadcast", "QM20INST");
+    ASSERT_EQ(broadcasts.size(), 1u);
+    EXPECT_EQ(broadcasts[0]["msg"], std::to_string(0x11F5));
+    EXPECT_GE(std::stoi(broadcasts[0]["receivers"]), 1);
+
+    // The devices, in order, and the desktop object.
+    std::vector<std::string> mci;
+    for (const Event& e : machine->events("mci", "TXOS2INS"))
+        mci.push_back(e.at("item") + " " + e.at("device") + " " + e.at("rc"));
+    EXPECT_EQ(mci, (std::vector<std::string>{
+                       "MCI_SYSINFO_INSTALL_DRIVER Vozurado 0", "MCI_SYSINFO_SET_EXTENSIONS Vozurado 0",
+                       "MCI_SYSINFO_SET_ALIAS Vozurado 0", "MCI_SYSINFO_INSTALL_DRIVER Vidororu 0",
+                       "MCI_SYSINFO_SET_EXTENSIONS Vidororu 0", "MCI_SYSINFO_SET_ALIAS Vidororu 0",
+                       "MCI_SYSINFO_INSTALL_DRIVER Redidadu 0", "MCI_SYSINFO_SET_ALIAS Redidadu 0"}));
+    // A wp event's own `module` field (the class library) follows the
+    // journal's `module` of the process; a reader sees the library.
+    std::vector<Event> wp = machine->events("wp");
+    ASSERT_EQ(wp.size(), 2u);
+    EXPECT_EQ(wp[0]["call"], "WinRegisterObjectClass");
+    EXPECT_EQ(wp[0]["class"], "txmWPS");
+    EXPECT_EQ(wp[0]["module"], "C:\\TARIX\\TXMWPS.DLL");
+    EXPECT_EQ(wp[1]["call"], "WinCreateObject");
+    EXPECT_EQ(wp[1]["title"], "Tarix Modem");
+    EXPECT_EQ(wp[1]["setup"], "OBJECTID=<TARIX_MODEM>;ADAPTER=Reefdeck");
+    EXPECT_EQ(wp[1]["location"], "<WP_DESKTOP>");
+    EXPECT_NE(wp[1]["result"], "0");
+    EXPECT_TRUE(machine->events("msgbox").empty()) << "no message box in a good installation";
+
+    // The product files in the target directory, MMPM2.INI, and no payload left.
+    EXPECT_EQ(FilesIn(machine->drive('C') / "TARIX"),
+              (std::vector<std::string>{"README.TXT", "TXFAX.EXE", "TXMODEM.SYS", "TXMWPS.DLL", "TXRUN.DLL",
+                                        "TXTAM.EXE"}));
+    std::string ini = Machine::readFile(machine->drive('C') / "MMOS2" / "MMPM2.INI");
+    for (const char* device : {"Vozurado", "Vidororu", "Redidadu"})
+        EXPECT_NE(ini.find(device), std::string::npos) << device;
+    EXPECT_EQ(FilesIn(machine->drive('C') / "TEMP"), std::vector<std::string>{});
+
+    // Snapshots of the logo and of the options dialog.
+    std::vector<std::string> shots = Snapshots();
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
+                            [](const std::string& s) { return s.find("QM20SET") != std::string::npos &&
+                                                              s.find("dialog7501") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
+                            [](const std::string& s) { return s.find("TXOS2INS") != std::string::npos &&
+                                                              s.find("dialog1") != std::string::npos; }));
+}
+
+TEST_F(SampleInstall, CancelStopsCleanly)
+{
+    Install("dialog 1: press 2\n");
+    for (const char* module : {"QM20SET", "QM20DEL", "QM20INST", "TXOS2INS"})
+        EXPECT_EQ(Field("exit", module, "code"), std::vector<std::string>{"0"}) << module;
+    // Only the options step ran; nothing was registered or copied.
+    EXPECT_EQ(Field("session", "QM20INST", "inputs"),
+              std::vector<std::string>{"GetOptions C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP"});
+    EXPECT_TRUE(machine->events("mci").empty());
+    EXPECT_TRUE(machine->events("wp").empty());
+    EXPECT_FALSE(fs::exists(machine->drive('C') / "TARIX"));
+    EXPECT_FALSE(fs::exists(machine->drive('C') / "MMOS2"));
+    EXPECT_EQ(FilesIn(machine->drive('C') / "TEMP"), std::vector<std::string>{});
+}
+
+} // namespace
