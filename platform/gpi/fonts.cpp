@@ -57,9 +57,13 @@ struct Font
     bool italic = false;
     bool syntheticBold = false;
     FT_Face face = nullptr;
+    FT_F26Dot6 em = 0; // the em in 26.6 pels that `face` is set to
     LONG ascender = 0, descender = 0;
     FONTMETRICS fm{};
     std::unordered_map<uint32_t, Glyph> glyphs;
+    // Host fonts that supply characters the face lacks, by file, at the same
+    // em size; null where a file could not be opened.
+    std::map<std::string, FT_Face> fallbacks;
 };
 
 namespace
@@ -273,7 +277,8 @@ Font* realize(size_t entry, size_t heightIndex, bool bold, bool italic)
         double unitsHigh = (double)f->face->ascender - f->face->descender;
         // Character size in 26.6 pels at 72 dpi = the em in pels.
         FT_F26Dot6 em = (FT_F26Dot6)std::lround(64.0 * height * f->face->units_per_EM / unitsHigh);
-        FT_Set_Char_Size(f->face, 0, std::max<FT_F26Dot6>(em, 1), 72, 72);
+        f->em = std::max<FT_F26Dot6>(em, 1);
+        FT_Set_Char_Size(f->face, 0, f->em, 72, 72);
         f->ascender = roundPel(height * f->face->ascender / unitsHigh);
     }
     else
@@ -320,6 +325,66 @@ const FONTMETRICS& fontMetrics(const Font* f)
     return f->fm;
 }
 
+namespace
+{
+
+// A host font that has the character, for a font whose face lacks it
+// (fontconfig weighs coverage above the family); null when none has it.
+FT_Face fallbackFace(Font* f, uint32_t ch)
+{
+    FontSystem& s = sys();
+    if (!s.fcReady || !s.ft)
+        return nullptr;
+    FcPattern* p = FcNameParse((const FcChar8*)s.catalogue[f->entry].pattern.c_str());
+    if (!p)
+        return nullptr;
+    FcCharSet* cs = FcCharSetCreate();
+    FcCharSetAddChar(cs, ch);
+    FcPatternAddCharSet(p, FC_CHARSET, cs);
+    FcCharSetDestroy(cs);
+    if (f->bold)
+        FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r;
+    FcPattern* m = FcFontMatch(nullptr, p, &r);
+    FcPatternDestroy(p);
+    if (!m)
+        return nullptr;
+    FcChar8* path = nullptr;
+    int index = 0;
+    std::string key;
+    if (FcPatternGetString(m, FC_FILE, 0, &path) == FcResultMatch && path)
+    {
+        FcPatternGetInteger(m, FC_INDEX, 0, &index);
+        key = std::string((const char*)path) + "#" + std::to_string(index);
+    }
+    FcPatternDestroy(m);
+    if (key.empty())
+        return nullptr;
+    auto it = f->fallbacks.find(key);
+    if (it == f->fallbacks.end())
+    {
+        FT_Face face = nullptr;
+        std::string file = key.substr(0, key.rfind('#'));
+        if (FT_New_Face(s.ft, file.c_str(), index, &face) == 0)
+        {
+            if (FT_IS_SCALABLE(face))
+                FT_Set_Char_Size(face, 0, f->em, 72, 72);
+            else
+            {
+                FT_Done_Face(face);
+                face = nullptr;
+            }
+        }
+        it = f->fallbacks.emplace(key, face).first;
+    }
+    return it->second && FT_Get_Char_Index(it->second, ch) ? it->second : nullptr;
+}
+
+} // namespace
+
 const Glyph& glyphOf(Font* f, uint32_t ch)
 {
     auto it = f->glyphs.find(ch);
@@ -328,10 +393,14 @@ const Glyph& glyphOf(Font* f, uint32_t ch)
     Glyph g;
     if (f->face)
     {
-        FT_UInt gi = FT_Get_Char_Index(f->face, ch);
-        if (FT_Load_Glyph(f->face, gi, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0)
+        FT_Face face = f->face;
+        FT_UInt gi = FT_Get_Char_Index(face, ch);
+        if (gi == 0 && ch > 0x20)
+            if (FT_Face other = fallbackFace(f, ch))
+                face = other, gi = FT_Get_Char_Index(other, ch);
+        if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0)
         {
-            FT_GlyphSlot slot = f->face->glyph;
+            FT_GlyphSlot slot = face->glyph;
             if (f->syntheticBold)
                 FT_GlyphSlot_Embolden(slot);
             g.advance = (LONG)((slot->advance.x + 32) >> 6);

@@ -140,9 +140,9 @@ TEST_F(Catalogue, AHostPatternThatMatchesNothingStillDrawsLegibleText)
     std::vector<Record> recs = fonts(m, "Odd");
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0].height, 18);
-    std::istringstream ink(probe(m, "ink Odd 18 Hello"));
-    int x0, y0, x1, y1, w, ext;
-    ink >> x0 >> y0 >> x1 >> y1 >> w >> ext;
+    std::istringstream ink(probe(m, "ink Odd 18 48656c6c6f")); // "Hello"
+    int x0, y0, x1, y1, w, ext, asc;
+    ink >> x0 >> y0 >> x1 >> y1 >> w >> ext >> asc;
     EXPECT_EQ(ext, 18);
     EXPECT_GT(x1, x0);
     EXPECT_LE(x1, w + 1);
@@ -178,4 +178,20 @@ TEST_F(Catalogue, InjectedFaultsMakeTheCallsFailAtOnce)
     EXPECT_EQ(probe(dir + "/test.machine", "memdc x"), "1 1 0\n");
     writeFile(dir + "/test.machine", "[drives]\nC = c\n[faults]\nDevOpenDC = 0\n");
     EXPECT_EQ(probe(dir + "/test.machine", "memdc x"), "0 0 0\n");
+}
+
+TEST_F(Catalogue, CharactersTheFontLacksComeFromAHostFontThatHasThem)
+{
+    // The math font has no box-drawing characters; 0xD5 in code page 437 is
+    // one that reaches from the middle of the line to its bottom edge, unlike
+    // a missing-character box, which stands on the baseline.
+    std::string m = machine("Math = DejaVu Math TeX Gyre / 24\n");
+    std::istringstream ink(probe(m, "ink Math 24 d5"));
+    int x0, y0, x1, y1, w, ext, asc;
+    ink >> x0 >> y0 >> x1 >> y1 >> w >> ext >> asc;
+    ASSERT_EQ(ext, 24);
+    int baseline = 60 - asc;
+    EXPECT_LT(y0, baseline - 1);
+    EXPECT_GT(x1, x0);
+    EXPECT_LE(x1, w + 1);
 }

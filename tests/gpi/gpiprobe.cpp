@@ -3,7 +3,7 @@
 //   gpiprobe fonts FACE|*          one line per record: face height asc desc avg lMatch
 //   gpiprobe width FACE HEIGHT HEX text-box width of the bytes HEX in that font
 //   gpiprobe wrap HEX WIDTH        bytes used by one DT_WORDBREAK line
-//   gpiprobe ink FACE HEIGHT TEXT  ink box of drawn text and text-box width
+//   gpiprobe ink FACE HEIGHT HEX   ink box of drawn text, text-box width, height, ascender
 //   gpiprobe memdc x               whether a memory DC, PS and bitmap can be made
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +85,8 @@ int main(int argc, char** argv)
         if (!select(hps, argv[2], std::atoi(argv[3])))
             return 3;
         RECTL r{0, 0, s.cx, s.cy};
-        WinDrawText(hps, -1, argv[4], &r, CLR_BLACK, CLR_WHITE, 0);
+        std::string text = unhex(argv[4]);
+        WinDrawText(hps, (LONG)text.size(), text.data(), &r, CLR_BLACK, CLR_WHITE, 0);
         LONG x0 = s.cx, x1 = 0, y0 = s.cy, y1 = 0;
         for (LONG y = 0; y < s.cy; ++y)
             for (LONG x = 0; x < s.cx; ++x)
@@ -93,8 +94,8 @@ int main(int argc, char** argv)
                     x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         FONTMETRICS m{};
         GpiQueryFontMetrics(hps, sizeof m, &m);
-        std::printf("%d %d %d %d %d %d\n", (int)x0, (int)y0, (int)x1, (int)y1, (int)width(hps, argv[4]),
-                    (int)m.lMaxBaselineExt);
+        std::printf("%d %d %d %d %d %d %d\n", (int)x0, (int)y0, (int)x1, (int)y1, (int)width(hps, text),
+                    (int)m.lMaxBaselineExt, (int)m.lMaxAscender);
     }
     else if (cmd == "memdc")
     {
