@@ -113,7 +113,7 @@ VOID StripNewLine(PSZ szTextLine)
 /* Common frame, input side: reads the handler's lines, each into its own
    buffer with fgets limits, closes the file and strips the newlines. FALSE
    after a message when the file cannot be opened or ends too soon. */
-static ULONG ReadOptionsFile(PSZ pszInput, PSZ apszLines[], const int acbLines[], ULONG ulLines)
+ULONG ReadOptionsFile(PSZ pszInput, PSZ apszLines[], const int acbLines[], ULONG ulLines)
 {
     FILE* pFile;
     ULONG i;
@@ -215,7 +215,9 @@ ULONG ParseAdapterList(PSZ pszAdapters, OptionsBlock* pOptions)
 
 VOID GetOptions(PSZ pszInput, PSZ pszOutput)
 {
-    OptionsBlock Options;
+    /* Module storage: the adapter name copies it points to stay reachable
+       until the process ends. */
+    static OptionsBlock Options;
     CHAR szAdapters[256];
     CHAR szSelProducts[20];
     CHAR szEnabledProducts[20];

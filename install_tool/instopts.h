@@ -37,6 +37,9 @@ VOID DeleteOldObjects(PSZ pszInput, PSZ pszOutput);
 
 VOID InstallError(PCSZ pszFormat, ...);
 VOID StripNewLine(PSZ szTextLine);
+/* The input side of every command: ulLines lines, line i into apszLines[i]
+   of acbLines[i] bytes, newlines stripped. FALSE after the message. */
+ULONG ReadOptionsFile(PSZ pszInput, PSZ apszLines[], const int acbLines[], ULONG ulLines);
 
 ULONG ParseAdapterList(PSZ pszAdapters, OptionsBlock* pOptions);
 MRESULT EXPENTRY OptionsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
