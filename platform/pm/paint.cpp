@@ -17,6 +17,7 @@ struct OpenPS
     HWND hwnd;
     bool paint; // from WinBeginPaint
 };
+// The PSs handed out by WinBeginPaint, WinGetPS and WinGetScreenPS.
 std::map<HPS, OpenPS> openPS;
 os2host::Surface screenSurface; // what WinGetScreenPS draws on (never shown)
 
@@ -60,12 +61,9 @@ void closePS(HPS hps)
     auto it = openPS.find(hps);
     if (it == openPS.end())
         return;
-    HWND h = it->second.hwnd;
+    // What was drawn is presented once the whole window is valid (queue.cpp).
     openPS.erase(it);
     os2host::destroySurfacePS(hps);
-    if (Window* w = find(h))
-        if (Window* top = topLevelOf(w); top && !top->invalid)
-            (void)0; // presented once its whole tree is valid (queue.cpp)
 }
 
 bool anyInvalidIn(Window* w)

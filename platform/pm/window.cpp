@@ -405,9 +405,9 @@ OS2API BOOL WinDestroyWindow(HWND hwnd)
         focusWindow = 0;
     if (captureWindow == hwnd)
         captureWindow = 0;
-    // A parent that repaints shows the gap the window leaves.
-    if (Window* p = find(w->parent))
-        p->invalid = true;
+    // The parent repaints (with its other children) over the gap.
+    if (find(w->parent))
+        WinInvalidateRect(w->parent, nullptr, TRUE);
     windows.erase(hwnd);
     if (wasTop)
         desktopWindowsChanged();
@@ -783,9 +783,9 @@ OS2API BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus)
     }
     if (Window* n = find(hwndNewFocus))
     {
+        // Activation follows the focus into another top-level window.
         if (Window* top = topLevelOf(n); top && top->hwnd != activeWindow)
         {
-            activeWindow = 0; // activation follows the focus
             WinSetActiveWindow(HWND_DESKTOP, top->hwnd);
             focusWindow = hwndNewFocus;
         }

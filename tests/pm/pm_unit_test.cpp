@@ -295,3 +295,28 @@ TEST_F(WindowCalls, StoppedTimerTicksNoMore)
     WinDestroyWindow(w);
 }
 } // namespace
+
+namespace
+{
+TEST_F(WindowCalls, FocusIntoAnotherWindowMovesActivation)
+{
+    HWND a = WinCreateWindow(HWND_DESKTOP, "Recorder", "", WS_VISIBLE, 0, 0, 10, 10, 0, HWND_TOP,
+                             1, nullptr, nullptr);
+    HWND b = WinCreateWindow(HWND_DESKTOP, "Recorder", "", WS_VISIBLE, 0, 0, 10, 10, 0, HWND_TOP,
+                             2, nullptr, nullptr);
+    HWND bChild = WinCreateWindow(b, "Recorder", "", WS_VISIBLE, 0, 0, 5, 5, b, HWND_TOP, 3,
+                                  nullptr, nullptr);
+    ASSERT_TRUE(a && b && bChild);
+    EXPECT_TRUE(WinSetActiveWindow(HWND_DESKTOP, a));
+    seen.clear();
+    EXPECT_TRUE(WinSetFocus(HWND_DESKTOP, bChild));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), bChild);
+    // a loses focus and activation; b is activated; its child gains the focus.
+    EXPECT_EQ(messagesOf(a), (std::vector<ULONG>{WM_SETFOCUS, WM_ACTIVATE}));
+    EXPECT_EQ(messagesOf(b), (std::vector<ULONG>{WM_ACTIVATE}));
+    EXPECT_EQ(messagesOf(bChild), (std::vector<ULONG>{WM_SETFOCUS}));
+    WinDestroyWindow(a);
+    WinDestroyWindow(b);
+}
+} // namespace
