@@ -412,3 +412,16 @@ TEST_F(LauncherTest, StartedInTheBackgroundIsStarted)
     EXPECT_EQ(filesIn(machine->drive('C') / "TEMP"),
               (std::vector<std::string>{"~INS0363.~MP", "~INS0463.~MP"}));
 }
+
+TEST_F(LauncherTest, NoTimerClosesAtOnceAfterTheHandOff)
+{
+    start(quickDeleter("C:\\TEMP\\") + "WinStartTimer = 0\n", Launch{{"-s"}});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["rc"], "0"); // the deleter runs all the same
+    EXPECT_TRUE(machine->events("msgbox", "QM20SET").empty());
+    for (Event& t : machine->events("timer", "QM20SET"))
+        EXPECT_NE(t["action"], "tick");
+    auto exits = machine->events("exit", "QM20SET");
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_LT(std::stol(exits[0]["time"]), 15000);
+}
