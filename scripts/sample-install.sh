@@ -6,9 +6,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
-if [[ -x build/sample_disk/run ]]; then
-  exec build/sample_disk/run "$@"
-fi
-echo "sample-install: the sample disk is not built yet; built programs:"
-ls build/bin
+cmake --build --preset default --target sample_disk
+exec build/sample_disk/run "$@"

@@ -1,0 +1,435 @@
+// The programs on a real X server (Xvfb): the windows the server shows,
+// taken as screenshots, and the user's clicks and keys sent through the
+// server with xdotool. Screenshots are kept in the build's shots folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "machine_harness.h"
+#include "xserver.h"
+
+namespace fs = std::filesystem;
+using qmtest::Event;
+using qmtest::Machine;
+using qmtest::Shot;
+using qmtest::XRect;
+using qmtest::XServer;
+
+namespace
+{
+const char kInput[] = "A:\\\nC:\\DSPAPP\nHarborline;*Reefdeck\n5\n31\n";
+const int kFrame = 4, kTitle = 20;          // dialog border and title bar, in pels
+const int kTemplateCx = 280, kTemplateCy = 183; // options dialog, in dialog units
+
+std::string answer(const std::string& target, int products)
+{
+    return "OK\r\nA:\\\r\n" + target + "\r\n" + std::to_string(products) + "\r\nReefdeck\r\n1\r\n";
+}
+
+bool waitUntil(const std::function<bool()>& ok, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ok())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+long num(const Event& e, const char* key) { return std::stol(e.at(key)); }
+
+class X11Test : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(server.start(&error)) << error;
+        for (const char* tool : {"xdotool", "xwd", "convert"})
+            ASSERT_TRUE(qmtest::onPath(tool)) << tool << " is not installed (packages xdotool, x11-apps, imagemagick)";
+        machine = std::make_unique<Machine>();
+    }
+
+    void TearDown() override
+    {
+        // The programs go before their server: each started process of the
+        // machine that has not ended is ended by its id.
+        for (int pid : spawned)
+            Machine::stop(pid);
+        if (machine)
+        {
+            std::set<std::string> ended;
+            for (const Event& e : machine->events("exit"))
+                ended.insert(e.at("pid"));
+            for (const Event& e : machine->events("start"))
+                if (!ended.count(e.at("pid")))
+                    kill((pid_t)std::stol(e.at("pid")), SIGKILL);
+        }
+        server.stop();
+    }
+
+    std::map<std::string, std::string> env(const std::string& clockScale = "1") const
+    {
+        return {{"OS2HOST_DISPLAY", "x11"},
+                {"DISPLAY", server.display()},
+                {"TEMP", "C:\\TEMP"},
+                {"OS2HOST_CLOCK_SCALE", clockScale}};
+    }
+
+    int spawn(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+              const std::map<std::string, std::string>& vars)
+    {
+        int pid = machine->spawn(exe, args, cwd, vars);
+        spawned.push_back(pid);
+        return pid;
+    }
+
+    // Where PM's window (origin bottom left) is on the X screen.
+    XRect onScreen(const Event& w) const
+    {
+        return XRect{(int)num(w, "x"), server.height() - (int)(num(w, "y") + num(w, "cy")), (int)num(w, "cx"),
+                     (int)num(w, "cy")};
+    }
+
+    Event waitForShow(const std::string& module, const std::string& key, const std::string& value)
+    {
+        Event found;
+        machine->waitFor(
+            [&](const Event& e) {
+                if (e.at("event") != "window" || e.at("module") != module || e.at("action") != "show" ||
+                    !e.count(key) || e.at(key) != value)
+                    return false;
+                found = e;
+                return true;
+            },
+            std::chrono::seconds(15));
+        return found;
+    }
+
+    bool waitForScreen(const std::function<bool(const Shot&)>& ok, Shot* last)
+    {
+        return waitUntil([&] {
+            *last = server.shot();
+            return ok(*last);
+        });
+    }
+
+    void keepScreenshot(const std::string& label)
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + label + ".png";
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        fs::create_directories(QM_X11_SHOTS);
+        EXPECT_TRUE(server.savePng(std::string(QM_X11_SHOTS) + "/" + name)) << "screenshot " << name;
+    }
+
+    // The middle of a control of the options dialog, from its place in
+    // dialog units, on the X screen.
+    std::pair<int, int> dialogPoint(const Event& dlg, int x, int y, int cx, int cy) const
+    {
+        double ux = double(num(dlg, "cx") - 2 * kFrame) / kTemplateCx;
+        double uy = double(num(dlg, "cy") - 2 * kFrame - kTitle) / kTemplateCy;
+        long px = num(dlg, "x") + kFrame + long((x + cx / 2.0) * ux);
+        long py = num(dlg, "y") + kFrame + long((y + cy / 2.0) * uy);
+        return {(int)px, server.height() - 1 - (int)py};
+    }
+
+    void click(std::pair<int, int> at)
+    {
+        ASSERT_EQ(server.xdotool({"mousemove", std::to_string(at.first), std::to_string(at.second), "click", "1"}),
+                  0);
+    }
+
+    // Starts TXOS2INS GetOptions on `input` and waits until its dialog is
+    // on the screen, painted where PM placed it.
+    Event startOptions(const std::string& input)
+    {
+        machine->writeFile(machine->drive('C') / "in.txt", input);
+        fs::path exe = machine->install("TXOS2INS.EXE", 'C');
+        spawn(exe, {"GetOptions", "in.txt", "out.txt"}, machine->drive('C'), env());
+        Event dlg = waitForShow("TXOS2INS", "template", "1");
+        if (dlg.empty())
+        {
+            ADD_FAILURE() << "the options dialog was not shown";
+            return dlg;
+        }
+        Shot s;
+        XRect want = onScreen(dlg);
+        // Painted: nothing of the root's colour is left inside it, and nothing
+        // but the root outside.
+        EXPECT_TRUE(waitForScreen([&](const Shot& sh) { return XServer::paintedBox(sh, server.rootColour()) == want; },
+                                  &s))
+            << "painted box " << XServer::paintedBox(s, server.rootColour()).x << ","
+            << XServer::paintedBox(s, server.rootColour()).y << " want " << want.x << "," << want.y;
+        return dlg;
+    }
+
+    bool waitForExit(const std::string& module)
+    {
+        return machine->waitForExit(module, std::chrono::seconds(10));
+    }
+
+    XServer server;
+    std::unique_ptr<Machine> machine;
+    std::vector<int> spawned;
+};
+
+// ---- the options dialog and the keyboard ----
+
+struct KeyCase
+{
+    const char* name;
+    std::vector<std::vector<std::string>> xdotool; // one xdotool command each
+    std::string answer;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionsKeys : public X11Test, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+std::vector<std::string> keys(std::initializer_list<const char*> k, int backspaces = 0)
+{
+    std::vector<std::string> v{"key"};
+    v.insert(v.end(), k.begin(), k.end());
+    for (int i = 0; i < backspaces; i++)
+        v.push_back("BackSpace");
+    return v;
+}
+
+TEST_P(OptionsKeys, AnswerFileHoldsWhatWasTyped)
+{
+    Event dlg = startOptions(kInput);
+    ASSERT_FALSE(dlg.empty());
+    Shot before = server.shot();
+    keepScreenshot("shown");
+    const auto& cmds = GetParam().xdotool;
+    for (size_t i = 0; i < cmds.size(); i++)
+    {
+        if (i + 1 == cmds.size() && cmds.size() > 1)
+        {
+            // What the keys did is on the screen before the last one ends the dialog.
+            XRect r = onScreen(dlg);
+            Shot after;
+            EXPECT_TRUE(waitForScreen(
+                [&](const Shot& s) {
+                    for (int y = r.y; y < r.y + r.cy; y++)
+                        for (int x = r.x; x < r.x + r.cx; x++)
+                            if (s.at(x, y) != before.at(x, y))
+                                return true;
+                    return false;
+                },
+                &after))
+                << "the dialog was not repainted after the keys";
+            keepScreenshot("typed");
+        }
+        ASSERT_EQ(server.xdotool(cmds[i]), 0);
+    }
+    ASSERT_TRUE(waitForExit("TXOS2INS")) << "the dialog did not end";
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X11, OptionsKeys,
+    ::testing::Values(
+        // Space unchecks Runtime (its adapter list goes with it), three Tabs
+        // reach the answering machine, Space checks it; three more reach the
+        // target, which is emptied and typed anew; Enter is Begin Install.
+        KeyCase{"CheckBoxesAndTarget",
+                {keys({"space", "Tab", "Tab", "Tab", "space", "Tab", "Tab", "Tab", "End"}, 12),
+                 {"type", "C:\\NEWDIR"},
+                 keys({"Return"})},
+                answer("C:\\NEWDIR", 12)},
+        // Runtime off disables its adapter list: Down then moves past it to
+        // Modem, which Space checks; Up goes back to Runtime.
+        KeyCase{"ArrowsInTheGroup", {keys({"space", "Down", "space", "Up", "space"}), keys({"Return"})},
+                answer("C:\\DSPAPP", 7)},
+        // Shift+Tab goes backwards from the first control: Exit Install, then
+        // Cancel, which Space presses.
+        KeyCase{"ShiftTabToCancel", {keys({"shift+Tab", "shift+Tab"}), keys({"space"})}, "CANCEL\r\n"},
+        KeyCase{"EscapeCancels", {keys({"Escape"})}, "CANCEL\r\n"},
+        // Editing inside the field: Home, Right, Delete, End, Left, Backspace.
+        KeyCase{"EditingKeys",
+                {keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Home", "Right", "Right", "Right", "Delete",
+                       "Delete", "End", "Left", "BackSpace"}),
+                 keys({"Return"})},
+                answer("C:\\PAP", 5)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the mouse, and a message box modal to the dialog ----
+
+TEST_F(X11Test, ClicksReachControlsAndAMessageBoxKeepsThemFromTheDialog)
+{
+    // No target: Begin Install brings up the message box about it.
+    Event dlg = startOptions("A:\\\n\nHarborline;*Reefdeck\n5\n31\n");
+    ASSERT_FALSE(dlg.empty());
+    click(dialogPoint(dlg, 21, 128, 239, 10)); // Install Tarix Modem
+    click(dialogPoint(dlg, 23, 7, 70, 14));    // Begin Install
+    Event box = waitForShow("TXOS2INS", "class", "msgbox");
+    ASSERT_FALSE(box.empty()) << "Begin Install without a target shows a message";
+    Shot s;
+    XRect boxRect = onScreen(box);
+    EXPECT_TRUE(waitForScreen(
+        [&](const Shot& sh) {
+            int cx = boxRect.x + boxRect.cx / 2, cy = boxRect.y + boxRect.cy / 2;
+            return sh.at(cx, cy) != server.rootColour();
+        },
+        &s));
+    keepScreenshot("message");
+
+    // The dialog's own buttons take no click while the box is up.
+    click(dialogPoint(dlg, 187, 7, 70, 14)); // Exit Install
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(machine->events("dialog", "TXOS2INS").empty()) << "Exit Install was pressed through the box";
+    EXPECT_TRUE(machine->events("exit", "TXOS2INS").empty());
+
+    // Enter dismisses the box; the focus is then in the target field.
+    ASSERT_EQ(server.xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(machine->waitFor([](const Event& e) { return e.at("event") == "msgbox"; }, std::chrono::seconds(10)));
+    ASSERT_EQ(server.xdotool({"type", "C:\\X"}), 0);
+    click(dialogPoint(dlg, 23, 7, 70, 14)); // Begin Install
+    ASSERT_TRUE(waitForExit("TXOS2INS"));
+    auto ends = machine->events("dialog", "TXOS2INS");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].at("result"), "1");
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answer("C:\\X", 7));
+}
+
+// ---- the launcher's windows ----
+
+TEST_F(X11Test, LogoIsCentredAndClicksActivateTheWindows)
+{
+    // The deleter cannot start the engine, so nothing dismisses the logo;
+    // the deleter's own message box is answered by the input script.
+    machine = std::make_unique<Machine>(
+        "[faults]\nDosStartSession C:\\TEMP\\~INS0463.~MP = 2\nDosStartSession C:\\TEMP\\~INS0463.EXE = 2\n");
+    fs::path exe = machine->install("QM20SET.EXE", 'A');
+    machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
+    machine->writeFile(machine->drive('A') / "setup.lgo", "#background=0,0,128\r\n#text=255,255,0\r\n"
+                                                          "<Helv,28>Tarix\r\nModem\r\n#raised\r\n");
+    machine->writeFile(machine->root() / "input.txt", "msgbox: press 1\n");
+    auto vars = env();
+    vars["OS2HOST_INPUT"] = (machine->root() / "input.txt").string();
+    spawn(exe, {}, machine->drive('A'), vars);
+    Event logo = waitForShow("QM20SET", "template", "7501");
+    ASSERT_FALSE(logo.empty());
+    Event main = waitForShow("QM20SET", "class", "QuillmateSetup");
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(15)));
+
+    // The logo in the middle of the X screen, all of it navy and yellow text;
+    // the launcher's 1 x 1 window in the bottom left corner.
+    XRect r = onScreen(logo);
+    EXPECT_EQ(r.x, (server.width() - r.cx) / 2);
+    EXPECT_NEAR(r.y, (server.height() - r.cy) / 2, 1);
+    Shot s;
+    ASSERT_TRUE(waitForScreen(
+        [&](const Shot& sh) {
+            return XServer::paintedBox(sh, server.rootColour()) ==
+                   XRect{0, r.y, r.x + r.cx, server.height() - r.y};
+        },
+        &s))
+        << "only the logo and the 1 x 1 window are on the screen";
+    keepScreenshot("logo");
+    std::map<uint32_t, int> count;
+    for (int y = r.y; y < r.y + r.cy; y++)
+        for (int x = r.x; x < r.x + r.cx; x++)
+            count[s.at(x, y)]++;
+    EXPECT_GT(count[0x000080], r.cx * r.cy / 2) << "background";
+    EXPECT_GT(count[0xFFFF00], 20) << "text";
+    EXPECT_NE(s.at(0, server.height() - 1), server.rootColour()) << "the 1 x 1 window";
+    EXPECT_EQ(s.at(1, server.height() - 1), server.rootColour());
+    EXPECT_EQ(s.at(0, server.height() - 2), server.rootColour());
+
+    int launcherWindows = 0;
+    for (const qmtest::XTopWindow& w : server.topWindows())
+        if (w.resClass == "QM20SET" && w.viewable)
+        {
+            launcherWindows++;
+            EXPECT_TRUE(w.overrideRedirect) << "no window-manager decoration";
+            EXPECT_TRUE(w.rect == r || w.rect == (XRect{0, server.height() - 1, 1, 1}))
+                << w.rect.x << "," << w.rect.y << " " << w.rect.cx << "x" << w.rect.cy;
+        }
+    EXPECT_EQ(launcherWindows, 2);
+
+    // A click on the 1 x 1 window activates it, one on the logo the logo.
+    auto activated = [&](const Event& w) {
+        return [&, handle = w.at("handle")](const Event& e) {
+            return e.at("event") == "window" && e.at("action") == "activate" && e.at("handle") == handle &&
+                   num(e, "time") > num(main, "time");
+        };
+    };
+    click({0, server.height() - 1});
+    EXPECT_TRUE(machine->waitFor(activated(main), std::chrono::seconds(5)));
+    click({r.x + r.cx / 2, r.y + r.cy / 2});
+    EXPECT_TRUE(machine->waitFor(activated(logo), std::chrono::seconds(5)));
+}
+
+TEST_F(X11Test, BroadcastEndsTheLogoWhileItIsOnTheScreen)
+{
+    // The whole chain: the engine dismisses the logo with a sent broadcast,
+    // which the launcher takes while it waits on the X connection too.
+    fs::path exe = machine->install("QM20SET.EXE", 'A');
+    machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
+    machine->writeFile(machine->drive('A') / "setup.lgo", "#background=0,128,0\r\nTarix\r\n");
+    spawn(exe, {}, machine->drive('A'), env("20"));
+    Event logo = waitForShow("QM20SET", "template", "7501");
+    ASSERT_FALSE(logo.empty());
+    ASSERT_TRUE(machine->waitForExit("QM20SET", std::chrono::seconds(20)));
+    auto b = machine->events("broadcast", "QM20INST");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_NE(b[0].at("receivers"), "0");
+    bool destroyed = false;
+    for (const Event& e : machine->events("window", "QM20SET"))
+        destroyed |= e.at("action") == "destroy" && e.at("handle") == logo.at("handle");
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(machine->events("exit", "QM20SET").at(0).at("code"), "0");
+    ASSERT_TRUE(waitUntil([&] {
+        for (const qmtest::XTopWindow& w : server.topWindows())
+            if (w.resClass == "QM20SET")
+                return false;
+        return true;
+    })) << "the launcher's windows are gone from the server";
+}
+
+} // namespace
+
+// ---- no X server ----
+
+TEST(X11Fallback, UnreachableDisplayIsSaidOnceAndTheRunIsHeadless)
+{
+    // A display number that nothing serves.
+    int n = 3900;
+    while (n < 4000 && fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        n++;
+    Machine m;
+    m.writeFile(m.drive('C') / "in.txt", kInput);
+    m.writeFile(m.root() / "input.txt", "dialog 1: check 2001; press 1\n");
+    fs::path exe = m.install("TXOS2INS.EXE", 'C');
+    fs::path err = m.root() / "stderr.txt";
+    int rc = m.run("/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>\"$ERR\"", exe.string(), "GetOptions", "in.txt", "out.txt"},
+                   m.drive('C'),
+                   {{"OS2HOST_DISPLAY", "x11"},
+                    {"DISPLAY", ":" + std::to_string(n)},
+                    {"ERR", err.string()},
+                    {"OS2HOST_INPUT", (m.root() / "input.txt").string()}},
+                   std::chrono::seconds(20));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Machine::readFile(m.drive('C') / "out.txt"), answer("C:\\DSPAPP", 7));
+    std::string said = Machine::readFile(err);
+    size_t first = said.find("cannot open the X display");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot open the X display", first + 1), std::string::npos) << said;
+    EXPECT_NE(said.find(":" + std::to_string(n)), std::string::npos) << said;
+}

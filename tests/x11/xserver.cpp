@@ -1,0 +1,285 @@
+#include "xserver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace qmtest
+{
+namespace
+{
+Display* asDisplay(void* p) { return static_cast<Display*>(p); }
+
+// Waits for a child to end until `deadline`; kills it after that.
+int reap(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;)
+    {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0)
+            return -1;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int channelShift(unsigned long mask)
+{
+    int s = 0;
+    while (mask && !(mask & 1))
+    {
+        mask >>= 1;
+        s++;
+    }
+    return s;
+}
+} // namespace
+
+bool onPath(const std::string& name)
+{
+    const char* path = getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= p.size())
+    {
+        size_t end = p.find(':', start);
+        if (end == std::string::npos)
+            end = p.size();
+        std::string file = p.substr(start, end - start) + "/" + name;
+        if (access(file.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+               std::chrono::milliseconds timeout)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string& kv : extraEnv)
+    {
+        std::string key = kv.substr(0, kv.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+        env.push_back(kv);
+    }
+    std::vector<char*> args, envp;
+    std::vector<std::string> argCopy = argv;
+    for (std::string& a : argCopy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+    {
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return reap(pid, std::chrono::steady_clock::now() + timeout);
+}
+
+XServer::~XServer() { stop(); }
+
+bool XServer::start(std::string* error, uint32_t rootColour)
+{
+    if (!onPath("Xvfb"))
+    {
+        *error = "Xvfb is not installed (Debian package xvfb)";
+        return false;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+    {
+        *error = "pipe failed";
+        return false;
+    }
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Xvfb picks a free display number and writes it here once it
+        // accepts connections.
+        int out = dup(fds[1]);
+        std::string fd = std::to_string(out);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    pid_ = pid;
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[32];
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        number.append(buf, (size_t)n);
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos)
+    {
+        *error = "Xvfb did not report a display within 15 s";
+        stop();
+        return false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d)
+    {
+        *error = "cannot connect to Xvfb on " + display_;
+        stop();
+        return false;
+    }
+    dpy_ = d;
+    width_ = DisplayWidth(d, DefaultScreen(d));
+    height_ = DisplayHeight(d, DefaultScreen(d));
+    rootColour_ = rootColour;
+    Window root = DefaultRootWindow(d);
+    XSetWindowBackground(d, root, rootColour);
+    XClearWindow(d, root);
+    XSync(d, False);
+    return true;
+}
+
+void XServer::stop()
+{
+    if (dpy_)
+    {
+        XCloseDisplay(asDisplay(dpy_));
+        dpy_ = nullptr;
+    }
+    if (pid_ > 0)
+    {
+        kill(pid_, SIGTERM);
+        reap(pid_, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        pid_ = -1;
+    }
+}
+
+Shot XServer::shot() const
+{
+    Shot s;
+    Display* d = asDisplay(dpy_);
+    if (!d)
+        return s;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, (unsigned)width_, (unsigned)height_, AllPlanes, ZPixmap);
+    if (!img)
+        return s;
+    int rs = channelShift(img->red_mask), gs = channelShift(img->green_mask), bs = channelShift(img->blue_mask);
+    s.cx = width_;
+    s.cy = height_;
+    s.pels.resize((size_t)width_ * (size_t)height_);
+    for (int y = 0; y < height_; y++)
+        for (int x = 0; x < width_; x++)
+        {
+            unsigned long p = XGetPixel(img, x, y);
+            s.pels[(size_t)y * (size_t)width_ + (size_t)x] =
+                (uint32_t)(((p & img->red_mask) >> rs) << 16 | ((p & img->green_mask) >> gs) << 8 |
+                           ((p & img->blue_mask) >> bs));
+        }
+    XDestroyImage(img);
+    return s;
+}
+
+bool XServer::savePng(const std::string& path) const
+{
+    std::string xwd = path + ".xwd";
+    if (runCommand({"xwd", "-root", "-silent", "-display", display_, "-out", xwd}) != 0)
+        return false;
+    int rc = runCommand({"convert", "xwd:" + xwd, "png:" + path});
+    unlink(xwd.c_str());
+    return rc == 0;
+}
+
+XRect XServer::paintedBox(const Shot& s, uint32_t rootColour)
+{
+    int x0 = s.cx, y0 = s.cy, x1 = -1, y1 = -1;
+    for (int y = 0; y < s.cy; y++)
+        for (int x = 0; x < s.cx; x++)
+            if (s.at(x, y) != rootColour)
+            {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0)
+        return XRect{};
+    return XRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+std::vector<XTopWindow> XServer::topWindows() const
+{
+    std::vector<XTopWindow> out;
+    Display* d = asDisplay(dpy_);
+    if (!d)
+        return out;
+    Window rootRet, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &rootRet, &parent, &kids, &n))
+        return out;
+    for (unsigned i = 0; i < n; i++)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, kids[i], &a))
+            continue;
+        XTopWindow w;
+        w.id = kids[i];
+        w.rect = XRect{a.x, a.y, a.width, a.height};
+        w.viewable = a.map_state == IsViewable;
+        w.overrideRedirect = a.override_redirect;
+        XClassHint hint{};
+        if (XGetClassHint(d, kids[i], &hint))
+        {
+            w.resClass = hint.res_class ? hint.res_class : "";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        out.push_back(w);
+    }
+    if (kids)
+        XFree(kids);
+    return out;
+}
+
+int XServer::xdotool(const std::vector<std::string>& args) const
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runCommand(argv, {"DISPLAY=" + display_});
+}
+
+} // namespace qmtest
