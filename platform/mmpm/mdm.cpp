@@ -63,13 +63,17 @@ bool field(const char* p, size_t width, std::string* out)
     return true;
 }
 
-std::string numbers(const USHORT* v, size_t n, char sep = ',')
+// The record is byte-packed, so its number arrays may lie at odd addresses:
+// read them byte-wise.
+std::string numbers(const void* v, size_t n)
 {
     std::string s;
     for (size_t i = 0; i < n; ++i) {
+        USHORT u;
+        std::memcpy(&u, (const char*)v + i * sizeof u, sizeof u);
         if (i)
-            s += sep;
-        s += std::to_string(v[i]);
+            s += ',';
+        s += std::to_string(u);
     }
     return s;
 }
@@ -163,10 +167,10 @@ ULONG installDriver(const MCI_SYSINFO_LOGDEVICE& d, std::string* device)
     initext::set(s, "ResourceName", resource);
     initext::set(s, "ResourceUnits", std::to_string(d.usResourceUnits));
     initext::set(s, "ResourceClasses", std::to_string(d.usResourceClasses));
-    initext::set(s, "ClassArray", numbers(d.ausClassArray, MAX_CLASSES));
+    initext::set(s, "ClassArray", numbers(&d.ausClassArray, MAX_CLASSES));
     std::string valid;
     for (int row = 0; row < MAX_CLASSES; ++row)
-        valid += (row ? ";" : "") + numbers(d.ausValidClassArray[row], MAX_CLASSES);
+        valid += (row ? ";" : "") + numbers(&d.ausValidClassArray[row], MAX_CLASSES);
     initext::set(s, "ValidClassArray", valid);
     initext::set(s, "Extensions", "");
     initext::set(s, "Alias", "");

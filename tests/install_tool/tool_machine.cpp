@@ -138,7 +138,11 @@ int ToolMachine::runProgram(const std::string& program, const std::vector<std::s
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // The tool sets no exit status of its own: anything else is a crash or
+    // a sanitizer's report.
+    EXPECT_EQ(code, 0) << program << " ended abnormally";
+    return code;
 }
 
 void ToolMachine::clearJournal() const { fs::remove(root + "/journal.jsonl"); }
