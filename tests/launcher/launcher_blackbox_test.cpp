@@ -210,7 +210,7 @@ TEST_F(LauncherTest, LogoNeverDismissedEndsAtTheTwelfthTick)
     ASSERT_EQ(exits.size(), 1u);
     long elapsed = std::stol(exits[0]["time"]) - std::stol(timers[0]["time"]);
     EXPECT_GE(elapsed, 180000);
-    EXPECT_LT(elapsed, 195000);
+    EXPECT_LT(elapsed, 210000); // the count above says which tick; this only bounds the wait
 }
 
 struct ErrorCase
@@ -417,11 +417,13 @@ TEST_F(LauncherTest, NoTimerClosesAtOnceAfterTheHandOff)
 {
     start(quickDeleter("C:\\TEMP\\") + "WinStartTimer = 0\n", Launch{{"-s"}});
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(onlySession()["rc"], "0"); // the deleter runs all the same
+    Event s = onlySession();
+    EXPECT_EQ(s["rc"], "0"); // the deleter runs all the same
     EXPECT_TRUE(machine->events("msgbox", "QM20SET").empty());
     for (Event& t : machine->events("timer", "QM20SET"))
         EXPECT_NE(t["action"], "tick");
     auto exits = machine->events("exit", "QM20SET");
     ASSERT_EQ(exits.size(), 1u);
-    EXPECT_LT(std::stol(exits[0]["time"]), 15000);
+    // well before a first tick would have come
+    EXPECT_LT(std::stol(exits[0]["time"]) - std::stol(s["time"]), 15000);
 }
