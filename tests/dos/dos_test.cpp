@@ -362,6 +362,27 @@ TEST_F(Dos, FindHandlesAndBuffers)
     EXPECT_EQ(out, want);
 }
 
+TEST_F(Dos, ShortBuffersAndBadLevels)
+{
+    m.write("c/a.txt", "1");
+    m.write("c/b.txt", "2");
+    // A find record of "a.txt" takes 35 bytes (a 4-byte offset, 24 of
+    // status, the name's length byte, the name and its zero byte); the next
+    // record starts on a 4-byte boundary.
+    Lines out = m.probe({"find C:\\*.TXT 0x20 2 new 34", "find C:\\*.TXT 0x20 2 new 35", "find C:\\*.TXT 0x20 2 new 70",
+                         "find C:\\*.TXT 0x20 2 new 71", "pathinfo C:\\A.TXT 23", "fsinfo 3 17", "fsinfo 3 18 2",
+                         "find C:\\*.TXT 0x20 0"});
+    Lines want = {"rc=111 count=0",
+                  "rc=0 count=1 a.txt:-a---:1",
+                  "rc=0 count=1 a.txt:-a---:1",
+                  "rc=0 count=2 a.txt:-a---:1 b.txt:-a---:1",
+                  "rc=111 size=untouched attr=untouched",
+                  "rc=111 avail=untouched",
+                  "rc=124 avail=untouched",
+                  "rc=87 count=0"};
+    EXPECT_EQ(out, want);
+}
+
 // ---- Free space on large drives --------------------------------------------------------
 
 struct FreeCase

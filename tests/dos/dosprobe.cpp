@@ -172,15 +172,16 @@ std::string run(const std::vector<std::string>& a)
         o << "rc=" << DosMove(arg(1).c_str(), arg(2).c_str());
     } else if (op == "copy") {
         o << "rc=" << DosCopy(arg(1).c_str(), arg(2).c_str(), number(arg(3), 0));
-    } else if (op == "find") { // spec attr count [hdir]
-        HDIR h = a.size() > 4 ? number(arg(4), lastHdir) : (HDIR)HDIR_CREATE;
+    } else if (op == "find") { // spec attr count [hdir ("new" for HDIR_CREATE)] [buffer size]
+        HDIR h = a.size() > 4 && arg(4) != "new" ? number(arg(4), lastHdir) : (HDIR)HDIR_CREATE;
         ULONG count = number(arg(3), 0);
-        std::vector<char> buf(4096, '\x55');
-        APIRET rc = DosFindFirst(arg(1).c_str(), &h, number(arg(2), 0), buf.data(), (ULONG)buf.size(), &count,
-                                 FIL_STANDARD);
+        ULONG cb = a.size() > 5 ? number(arg(5), 0) : 4096;
+        std::vector<char> buf(cb + 16, '\x55');
+        APIRET rc = DosFindFirst(arg(1).c_str(), &h, number(arg(2), 0), buf.data(), cb, &count, FIL_STANDARD);
         if (rc == NO_ERROR)
             lastHdir = h;
-        o << "rc=" << rc << " count=" << num(count) << entries(buf.data(), rc ? 0 : count);
+        o << "rc=" << rc << " count=" << num(count) << entries(buf.data(), rc ? 0 : count)
+          << (buf[cb] == '\x55' ? "" : " overrun");
     } else if (op == "findnext") {
         ULONG count = number(arg(2), 0);
         std::vector<char> buf(4096, '\x55');
@@ -201,10 +202,10 @@ std::string run(const std::vector<std::string>& a)
         }
         o << " end=" << rc;
         DosFindClose(h);
-    } else if (op == "pathinfo") {
+    } else if (op == "pathinfo") { // path [buffer size]
         FILESTATUS3 fs;
         std::memset(&fs, 0xEF, sizeof fs);
-        APIRET rc = DosQueryPathInfo(arg(1).c_str(), FIL_STANDARD, &fs, sizeof fs);
+        APIRET rc = DosQueryPathInfo(arg(1).c_str(), FIL_STANDARD, &fs, a.size() > 2 ? number(arg(2), 0) : sizeof fs);
         o << "rc=" << rc << " size=" << num(fs.cbFile) << " attr=" << (fs.attrFile == 0xEFEFEFEF ? "untouched" : attrs(fs.attrFile));
     } else if (op == "fullname") {
         char buf[CCHMAXPATH] = "untouched";
@@ -232,10 +233,11 @@ std::string run(const std::vector<std::string>& a)
         o << "rc=" << rc << " disk=" << num(disk) << " map=" << (map == kSentinel ? "untouched" : hex);
     } else if (op == "setdisk") {
         o << "rc=" << DosSetDefaultDisk(number(arg(1), 0));
-    } else if (op == "fsinfo") {
+    } else if (op == "fsinfo") { // disk [buffer size] [level]
         FSALLOCATE fa;
         std::memset(&fa, 0xEF, sizeof fa);
-        APIRET rc = DosQueryFSInfo(number(arg(1), 0), FSIL_ALLOC, &fa, sizeof fa);
+        APIRET rc = DosQueryFSInfo(number(arg(1), 0), a.size() > 3 ? number(arg(3), 0) : FSIL_ALLOC, &fa,
+                                   a.size() > 2 ? number(arg(2), 0) : sizeof fa);
         o << "rc=" << rc;
         if (rc == NO_ERROR)
             o << " spu=" << fa.cSectorUnit << " units=" << fa.cUnit << " avail=" << fa.cUnitAvail
