@@ -20,6 +20,7 @@ struct EntryState : ControlState
 {
     size_t caret = 0;
     size_t first = 0; // first character shown (ES_AUTOSCROLL)
+    size_t limit = 0; // EM_SETTEXTLIMIT; 0: no limit
 };
 struct ComboState : ControlState
 {
@@ -155,8 +156,12 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (!s->iconLoaded)
             {
                 s->iconLoaded = true;
+                // "#id": a pointer resource of the dialog's module.
+                HWND dlg = dialogOf(hwnd);
+                Window* d = find(dlg);
+                HMODULE mod = d && d->dialog ? d->dialog->module : 0;
                 if (w->text.size() > 1 && w->text[0] == '#')
-                    s->icon = WinLoadPointer(HWND_DESKTOP, 0, (ULONG)atol(w->text.c_str() + 1));
+                    s->icon = WinLoadPointer(HWND_DESKTOP, mod, (ULONG)atol(w->text.c_str() + 1));
             }
             if (s->icon)
             {
@@ -368,6 +373,9 @@ MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return (MRESULT)1;
     case EM_QUERYSEL: return MRFROM2SHORT(s->caret, s->caret);
+    case EM_SETTEXTLIMIT:
+        s->limit = SHORT1FROMMP(mp1);
+        return (MRESULT)1;
     case WM_BUTTON1DOWN:
         if (enabledForInput(w))
             WinSetFocus(HWND_DESKTOP, hwnd);
@@ -420,7 +428,7 @@ MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         if (ch >= 0x20 && ch != 0x7F && !(SHORT1FROMMP(mp1) & (KC_CTRL | KC_ALT)))
         {
-            if (!readOnly)
+            if (!readOnly && (s->limit == 0 || w->text.size() < s->limit))
             {
                 w->text.insert(s->caret++, 1, (char)ch);
                 entryChanged(hwnd);

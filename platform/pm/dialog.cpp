@@ -299,6 +299,7 @@ OS2API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODUL
     d->frameFlags = fcf;
     d->dialog = std::make_unique<DialogState>();
     d->dialog->templateId = idDlg;
+    d->dialog->module = hmod;
     journalWindow("create", d);
     for (const os2host::DialogItem& it : f.children)
     {

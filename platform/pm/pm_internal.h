@@ -46,6 +46,7 @@ struct ControlState
 struct DialogState
 {
     ULONG templateId = 0;
+    HMODULE module = 0; // where the template (and its icons) came from
     bool dismissed = false;
     ULONG result = 0;
     bool modal = false;

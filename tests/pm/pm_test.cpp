@@ -206,6 +206,8 @@ const DialogCase kDialogs[] = {
     {"pressCancel", {"0", "7", "0", ""}, "dialog 100: press 2\n", nullptr, 2},
     {"enterPressesFocusedButton", {"0", "7", "0", ""}, "dialog 100: key Shift+Tab; key Enter\n",
      nullptr, 1000},
+    {"textLimit", {"0", "7", "0", "", "limit"}, "dialog 100: text 3000 \"abcdefgh\"; press 1\n",
+     "values checks=0 sel=0 text=[abcde]", 1},
     {"systemMenuClose", {"0", "7", "0", "", "sysclose"}, nullptr, nullptr, 2},
     {"missingTemplate", {"0", "7", "0", "", "", "999"}, nullptr, nullptr, 0xFFFF},
 };

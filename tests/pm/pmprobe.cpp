@@ -177,6 +177,7 @@ typedef struct
     char text[256];
     int requireText;
     int systemClose; // the system menu's Close is chosen at once
+    int limitText;   // entry field 3000 takes at most 5 characters
 } DialogData;
 
 static DialogData* data;
@@ -207,6 +208,8 @@ static MRESULT EXPENTRY ProbeDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
         SetAdapterState(hwnd);
         for (int i = 0; i < 3; i++)
             WinEnableWindow(WinWindowFromID(hwnd, 2000 + i), (data->enabled >> i) & 1);
+        if (data->limitText)
+            WinSendDlgItemMsg(hwnd, 3000, EM_SETTEXTLIMIT, MPFROMSHORT(5), 0);
         if (data->systemClose)
             WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, 0));
         return (MRESULT)FALSE;
@@ -266,6 +269,7 @@ static int Dialog(int argc, char** argv)
         snprintf(d.text, sizeof d.text, "%s", argv[3]);
     d.requireText = argc > 4 && !strcmp(argv[4], "require");
     d.systemClose = argc > 4 && !strcmp(argv[4], "sysclose");
+    d.limitText = argc > 4 && !strcmp(argv[4], "limit");
     ULONG id = argc > 5 ? strtoul(argv[5], 0, 0) : 100;
     ULONG r = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, ProbeDlgProc, NULLHANDLE, id, &d);
     printf("result %lu\n", (unsigned long)r);
