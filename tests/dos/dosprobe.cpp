@@ -176,7 +176,8 @@ std::string run(const std::vector<std::string>& a)
         HDIR h = a.size() > 4 && arg(4) != "new" ? number(arg(4), lastHdir) : (HDIR)HDIR_CREATE;
         ULONG count = number(arg(3), 0);
         ULONG cb = a.size() > 5 ? number(arg(5), 0) : 4096;
-        std::vector<char> buf(cb + 16, '\x55');
+        // Room past the buffer given, so that a record read or an overrun shows.
+        std::vector<char> buf(cb + sizeof(FILEFINDBUF3), '\x55');
         APIRET rc = DosFindFirst(arg(1).c_str(), &h, number(arg(2), 0), buf.data(), cb, &count, FIL_STANDARD);
         if (rc == NO_ERROR)
             lastHdir = h;
