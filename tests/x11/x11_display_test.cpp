@@ -52,11 +52,13 @@ class X11Test : public ::testing::Test
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(server.start(&error)) << error;
+        ASSERT_TRUE(server.start(&error, 0xFF00FF, screenSize())) << error;
         for (const char* tool : {"xdotool", "xwd", "convert"})
             ASSERT_TRUE(qmtest::onPath(tool)) << tool << " is not installed (packages xdotool, x11-apps, imagemagick)";
         machine = std::make_unique<Machine>();
     }
+
+    virtual std::string screenSize() const { return "1024x768"; }
 
     void TearDown() override
     {
@@ -267,6 +269,34 @@ INSTANTIATE_TEST_SUITE_P(
                 answer("C:\\PAP", 5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another window over the dialog goes away: what it covered is put back
+// from the dialog's last picture, without a repaint by the program.
+TEST_F(X11Test, UncoveredDialogIsPutBack)
+{
+    Event dlg = startOptions(kInput);
+    ASSERT_FALSE(dlg.empty());
+    Shot before = server.shot();
+    XRect r = onScreen(dlg);
+    XRect over{r.x - 20, r.y + 40, r.cx / 2, r.cy / 2};
+    unsigned long w = server.cover(over, 0xFFFFFF);
+    Shot s;
+    ASSERT_TRUE(waitForScreen([&](const Shot& sh) { return sh.at(over.x + 30, over.y + 10) == 0xFFFFFF; }, &s));
+    server.uncover(w);
+    EXPECT_TRUE(waitForScreen(
+        [&](const Shot& sh) {
+            for (int y = r.y; y < r.y + r.cy; y++)
+                for (int x = r.x; x < r.x + r.cx; x++)
+                    if (sh.at(x, y) != before.at(x, y))
+                        return false;
+            return true;
+        },
+        &s))
+        << "the covered part of the dialog was not put back";
+    keepScreenshot("uncovered");
+    ASSERT_EQ(server.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(waitForExit("TXOS2INS"));
+}
+
 // ---- the mouse, and a message box modal to the dialog ----
 
 TEST_F(X11Test, ClicksReachControlsAndAMessageBoxKeepsThemFromTheDialog)
@@ -287,6 +317,14 @@ TEST_F(X11Test, ClicksReachControlsAndAMessageBoxKeepsThemFromTheDialog)
         },
         &s));
     keepScreenshot("message");
+    // The box is in front of the dialog on the server too.
+    std::vector<qmtest::XTopWindow> tops;
+    for (const qmtest::XTopWindow& w : server.topWindows())
+        if (w.resClass == "TXOS2INS" && w.viewable)
+            tops.push_back(w);
+    ASSERT_EQ(tops.size(), 2u);
+    EXPECT_TRUE(tops[0].rect == onScreen(dlg)) << "bottom: the dialog";
+    EXPECT_TRUE(tops[1].rect == boxRect) << "top: the message box";
 
     // The dialog's own buttons take no click while the box is up.
     click(dialogPoint(dlg, 187, 7, 70, 14)); // Exit Install
@@ -308,7 +346,14 @@ TEST_F(X11Test, ClicksReachControlsAndAMessageBoxKeepsThemFromTheDialog)
 
 // ---- the launcher's windows ----
 
-TEST_F(X11Test, LogoIsCentredAndClicksActivateTheWindows)
+// The screen PM programs see is the X screen, whatever its size.
+class LogoOnScreen : public X11Test, public ::testing::WithParamInterface<const char*>
+{
+  protected:
+    std::string screenSize() const override { return GetParam(); }
+};
+
+TEST_P(LogoOnScreen, CentredAndClicksActivateTheWindows)
 {
     // The deleter cannot start the engine, so nothing dismisses the logo;
     // the deleter's own message box is answered by the input script.
@@ -375,6 +420,9 @@ TEST_F(X11Test, LogoIsCentredAndClicksActivateTheWindows)
     click({r.x + r.cx / 2, r.y + r.cy / 2});
     EXPECT_TRUE(machine->waitFor(activated(logo), std::chrono::seconds(5)));
 }
+
+INSTANTIATE_TEST_SUITE_P(X11, LogoOnScreen, ::testing::Values("1024x768", "800x600"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(X11Test, BroadcastEndsTheLogoWhileItIsOnTheScreen)
 {

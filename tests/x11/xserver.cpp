@@ -106,7 +106,7 @@ int runCommand(const std::vector<std::string>& argv, const std::vector<std::stri
 
 XServer::~XServer() { stop(); }
 
-bool XServer::start(std::string* error, uint32_t rootColour)
+bool XServer::start(std::string* error, uint32_t rootColour, const std::string& screen)
 {
     if (!onPath("Xvfb"))
     {
@@ -129,7 +129,7 @@ bool XServer::start(std::string* error, uint32_t rootColour)
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", (screen + "x24").c_str(), "-nolisten", "tcp",
                "-noreset", (char*)nullptr);
         _exit(127);
     }
@@ -273,6 +273,30 @@ std::vector<XTopWindow> XServer::topWindows() const
     if (kids)
         XFree(kids);
     return out;
+}
+
+unsigned long XServer::cover(const XRect& r, uint32_t colour)
+{
+    Display* d = asDisplay(dpy_);
+    if (!d)
+        return 0;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = colour;
+    Window w = XCreateWindow(d, DefaultRootWindow(d), r.x, r.y, (unsigned)r.cx, (unsigned)r.cy, 0, CopyFromParent,
+                             InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+void XServer::uncover(unsigned long window)
+{
+    if (Display* d = asDisplay(dpy_))
+    {
+        XDestroyWindow(d, window);
+        XSync(d, False);
+    }
 }
 
 int XServer::xdotool(const std::vector<std::string>& args) const

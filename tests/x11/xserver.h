@@ -55,7 +55,7 @@ class XServer
     // Starts Xvfb (1024 x 768, 24 bits) and connects; false with `error` set
     // when that fails. The root window is painted `rootColour`, which no
     // window of the layer uses, so that whatever is not it is a window.
-    bool start(std::string* error, uint32_t rootColour = 0xFF00FF);
+    bool start(std::string* error, uint32_t rootColour = 0xFF00FF, const std::string& screen = "1024x768");
     void stop();
 
     const std::string& display() const { return display_; } // ":N"
@@ -69,6 +69,11 @@ class XServer
     // The bounding box of the pixels that are not the root's colour.
     static XRect paintedBox(const Shot& s, uint32_t rootColour);
     std::vector<XTopWindow> topWindows() const;
+
+    // A window of the test's own, in `colour`, over `r` (another program
+    // covering the layer's windows); uncover() takes it away again.
+    unsigned long cover(const XRect& r, uint32_t colour);
+    void uncover(unsigned long window);
 
     // xdotool with these arguments on this display; its exit status.
     int xdotool(const std::vector<std::string>& args) const;

@@ -64,10 +64,22 @@ std::map<HWND, XWin> wins;
 std::set<unsigned> keysDown; // X key codes held (for KC_PREVDOWN)
 bool pumping = false;
 
-int ignoreXError(Display*, XErrorEvent*)
+// Xlib's own handler ends the process; here an error costs at most a frame.
+int onXError(Display* d, XErrorEvent* e)
 {
-    // Requests on a window another call has just destroyed, or focus on a
-    // window that is not viewable yet: nothing to do about either.
+    // Focus on a window that is not viewable yet, or a request on a window
+    // just destroyed: expected now and then, nothing to do about either.
+    if (e->error_code == BadMatch || e->error_code == BadWindow)
+        return 0;
+    static bool said = false;
+    if (!said)
+    {
+        said = true;
+        char text[120];
+        XGetErrorText(d, e->error_code, text, sizeof text);
+        fprintf(stderr, "%s: X request %d failed: %s\n", os2host::moduleName().c_str(), (int)e->request_code,
+                text);
+    }
     return 0;
 }
 
@@ -196,7 +208,7 @@ bool init()
                 os2host::moduleName().c_str(), name ? name : "");
         return false;
     }
-    XSetErrorHandler(ignoreXError);
+    XSetErrorHandler(onXError);
     screenNo = DefaultScreen(dpy);
     root = RootWindow(dpy, screenNo);
     XVisualInfo vi{};
