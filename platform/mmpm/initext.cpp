@@ -1,6 +1,9 @@
 // Text INI model: see initext.h.
 #include "initext.h"
 
+#include "host.h"
+#include "os2dos.h"
+
 namespace initext
 {
 namespace
@@ -144,6 +147,35 @@ void remove(Section& s, std::string_view key)
             s.entries.erase(s.entries.begin() + (long)i);
         else
             ++i;
+}
+
+bool load(std::string_view os2path, File* file)
+{
+    os2host::ResolvedPath r;
+    APIRET rc = os2host::resolvePath(os2path, &r);
+    if (rc == ERROR_PATH_NOT_FOUND || (rc == NO_ERROR && !r.exists)) {
+        *file = File();
+        return true;
+    }
+    std::string text;
+    if (rc != NO_ERROR || r.isDir || !os2host::readWholeFile(os2path, &text))
+        return false;
+    *file = parse(text);
+    return true;
+}
+
+bool save(std::string_view os2path, const File& file)
+{
+    // Each folder from the root down ("C:\A", "C:\A\B"), the file's own excepted.
+    for (size_t cut = os2path.find('\\', 3); cut != std::string_view::npos; cut = os2path.find('\\', cut + 1)) {
+        std::string dir(os2path.substr(0, cut));
+        os2host::ResolvedPath r;
+        if (os2host::resolvePath(dir, &r) != NO_ERROR)
+            return false;
+        if (!r.exists && DosCreateDir(dir.c_str(), nullptr) != NO_ERROR)
+            return false;
+    }
+    return os2host::writeWholeFile(os2path, format(file)) == NO_ERROR;
 }
 
 bool validValue(std::string_view v) { return v.find_first_of("\r\n") == std::string_view::npos; }

@@ -54,4 +54,12 @@ void remove(Section& s, std::string_view key);
 bool validKey(std::string_view key);
 bool validValue(std::string_view value);
 
+// A file on the machine (an OS/2 path). A file, or a folder on its way,
+// that does not exist yet reads as an empty file; false when it cannot be
+// read.
+bool load(std::string_view os2path, File* file);
+// Writes the whole file anew (new file, then rename), making the folders on
+// its way that are missing. False when it cannot be written.
+bool save(std::string_view os2path, const File& file);
+
 } // namespace initext

@@ -7,12 +7,10 @@
 
 #include "host.h"
 #include "initext.h"
-#include "os2dos.h"
 #include "os2mci.h"
 
 namespace
 {
-const char kIniDir[] = "C:\\MMOS2";
 const char kIniFile[] = "C:\\MMOS2\\MMPM2.INI";
 const char kDevicePrefix[] = "Device ";
 const char kExtensions[] = "Extensions";
@@ -78,37 +76,9 @@ std::string numbers(const void* v, size_t n)
     return s;
 }
 
-bool loadIni(initext::File* ini)
-{
-    os2host::ResolvedPath r;
-    APIRET rc = os2host::resolvePath(kIniFile, &r);
-    // No folder yet: nothing has been kept so far.
-    if (rc == ERROR_PATH_NOT_FOUND) {
-        *ini = initext::File();
-        return true;
-    }
-    if (rc != NO_ERROR)
-        return false;
-    if (!r.exists) {
-        *ini = initext::File();
-        return true;
-    }
-    std::string text;
-    if (r.isDir || !os2host::readWholeFile(kIniFile, &text))
-        return false;
-    *ini = initext::parse(text);
-    return true;
-}
+bool loadIni(initext::File* ini) { return initext::load(kIniFile, ini); }
 
-ULONG saveIni(const initext::File& ini)
-{
-    os2host::ResolvedPath r;
-    if (os2host::resolvePath(kIniDir, &r) != NO_ERROR)
-        return MCIERR_INI_FILE;
-    if (!r.exists && DosCreateDir(kIniDir, nullptr) != NO_ERROR)
-        return MCIERR_INI_FILE;
-    return os2host::writeWholeFile(kIniFile, initext::format(ini)) == NO_ERROR ? MCIERR_SUCCESS : MCIERR_INI_FILE;
-}
+ULONG saveIni(const initext::File& ini) { return initext::save(kIniFile, ini) ? MCIERR_SUCCESS : MCIERR_INI_FILE; }
 
 std::string deviceSection(std::string_view name) { return kDevicePrefix + std::string(name); }
 

@@ -8,12 +8,10 @@
 
 #include "host.h"
 #include "initext.h"
-#include "os2dos.h"
 #include "os2wp.h"
 
 namespace
 {
-const char kStateDirs[][16] = {"C:\\OS2", "C:\\OS2\\WPS"};
 const char kStateFile[] = "C:\\OS2\\WPS\\DESKTOP.INI";
 const char kClasses[] = "Classes";
 const char kDesktop[] = "Desktop";
@@ -29,39 +27,9 @@ const char* const kStandardFolders[] = {"<WP_DESKTOP>", "<WP_OS2SYS>",  "<WP_PRO
 
 std::string str(PCSZ p) { return p ? std::string(p) : std::string(); }
 
-bool loadState(initext::File* ini)
-{
-    os2host::ResolvedPath r;
-    APIRET rc = os2host::resolvePath(kStateFile, &r);
-    // No folder yet: nothing has been kept so far.
-    if (rc == ERROR_PATH_NOT_FOUND) {
-        *ini = initext::File();
-        return true;
-    }
-    if (rc != NO_ERROR)
-        return false;
-    if (!r.exists) {
-        *ini = initext::File();
-        return true;
-    }
-    std::string text;
-    if (r.isDir || !os2host::readWholeFile(kStateFile, &text))
-        return false;
-    *ini = initext::parse(text);
-    return true;
-}
+bool loadState(initext::File* ini) { return initext::load(kStateFile, ini); }
 
-bool saveState(const initext::File& ini)
-{
-    for (const char* dir : kStateDirs) {
-        os2host::ResolvedPath r;
-        if (os2host::resolvePath(dir, &r) != NO_ERROR)
-            return false;
-        if (!r.exists && DosCreateDir(dir, nullptr) != NO_ERROR)
-            return false;
-    }
-    return os2host::writeWholeFile(kStateFile, initext::format(ini)) == NO_ERROR;
-}
+bool saveState(const initext::File& ini) { return initext::save(kStateFile, ini); }
 
 // The library a module name stands for, found as DosLoadModule finds it:
 // a path as given; a name with ".DLL" added (unless it has an extension)
