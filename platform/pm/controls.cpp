@@ -349,6 +349,8 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 }
 
 // ---- entry fields ----
+constexpr LONG kEntryMargin = 3;
+
 void entryChanged(HWND hwnd)
 {
     WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -362,6 +364,16 @@ MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg)
     {
     case WM_QUERYDLGCODE: return MRFROMLONG(DLGC_ENTRYFIELD);
+    case WM_CREATE:
+        // The margin lies around the text area the creator gave.
+        if (w->style & ES_MARGIN)
+        {
+            w->x -= kEntryMargin;
+            w->y -= kEntryMargin;
+            w->cx += 2 * kEntryMargin;
+            w->cy += 2 * kEntryMargin;
+        }
+        return 0;
     case WM_SETWINDOWTEXT:
         WinDefWindowProc(hwnd, msg, mp1, mp2);
         s->caret = 0;
@@ -443,12 +455,12 @@ MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         RECTL r{0, 0, w->cx, w->cy};
         selectWindowFont(hps, w);
         WinFillRect(hps, &r, CLR_PALEGRAY);
-        LONG m = (w->style & ES_MARGIN) ? 2 : 0;
+        LONG m = (w->style & ES_MARGIN) ? kEntryMargin : 0;
         RECTL in{m, m, w->cx - m, w->cy - m};
         if (m)
         {
-            frameRect(hps, r, CLR_DARKGRAY, CLR_WHITE);
-            frameRect(hps, RECTL{1, 1, w->cx - 1, w->cy - 1}, CLR_BLACK, CLR_PALEGRAY);
+            frameRect(hps, RECTL{1, 1, w->cx - 1, w->cy - 1}, CLR_DARKGRAY, CLR_WHITE);
+            frameRect(hps, RECTL{2, 2, w->cx - 2, w->cy - 2}, CLR_BLACK, CLR_PALEGRAY);
         }
         WinFillRect(hps, &in, (w->style & WS_DISABLED) ? CLR_PALEGRAY : CLR_WHITE);
         s->caret = std::min(s->caret, w->text.size());
