@@ -24,22 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t at = 0;
     while (at < size)
     {
-        LogoLine* line = (LogoLine*)MemAlloc(sizeof(LogoLine));
-        if (!line)
-            break;
+        char text[LOGO_LINE_SIZE];
         size_t n = 0;
         while (at < size && n < LOGO_LINE_SIZE - 1 && data[at] != '\n')
         {
-            line->text[n++] = data[at] ? (char)data[at] : ' ';
+            text[n++] = data[at] ? (char)data[at] : ' ';
             at++;
         }
         at++;
-        line->text[n] = 0;
-        if (lines->last)
-            lines->last->next = line;
-        else
-            lines->first = line;
-        lines->last = line;
+        text[n] = 0;
+        if (!AppendLogoLine(lines, text))
+            break;
     }
     LogoItemList* items = BuildLogoItems(lines);
     for (LogoItem* item = items ? items->first : 0; item; item = item->next)

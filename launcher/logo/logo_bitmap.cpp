@@ -141,6 +141,12 @@ static BOOL CopyPalette3(const BYTE* file, ULONG fileSize, const BitmapHeader* h
     return TRUE;
 }
 
+// 3-byte entries for 12-byte headers, 4-byte ones otherwise.
+static BOOL CopyPalette(const BYTE* file, ULONG fileSize, const BitmapHeader* h, BOOL small, BitmapImage* image)
+{
+    return small ? CopyPalette3(file, fileSize, h, image) : CopyPalette4(file, fileSize, h, image);
+}
+
 static void CopyPixels(const BYTE* file, ULONG fileSize, ULONG from, const BitmapHeader* h, BitmapImage* image)
 {
     image->pixelBytes = CopyFromFile(image->pixels, file, fileSize, from, h->imageSize);
@@ -175,29 +181,33 @@ static BOOL Fail(BitmapImage* image)
     return FALSE;
 }
 
-BOOL ConvertBitmapInfo40(const BYTE* file, ULONG fileSize, BitmapImage* image)
+// Layouts 1 and 2: the information header at the first position that is no
+// file header; the pixels right after the palette.
+static BOOL ConvertFromInfoHeader(const BYTE* file, ULONG fileSize, BOOL small, BitmapImage* image)
 {
     BitmapHeader h;
     image->block = 0;
-    if (!ReadHeader(file, fileSize, SkipFileHeaders(file, fileSize), FALSE, &h) || !StartImage(&h, image))
+    if (!ReadHeader(file, fileSize, SkipFileHeaders(file, fileSize), small, &h) || !StartImage(&h, image))
         return FALSE;
-    CopyPalette4(file, fileSize, &h, image);
-    CopyPixels(file, fileSize, h.offset + h.size + 4 * h.entries, &h, image);
+    if (!CopyPalette(file, fileSize, &h, small, image))
+        return Fail(image);
+    ULONG pixels = small ? h.offset + 12 + 3 * h.entries : h.offset + h.size + 4 * h.entries;
+    CopyPixels(file, fileSize, pixels, &h, image);
     return TRUE;
+}
+
+BOOL ConvertBitmapInfo40(const BYTE* file, ULONG fileSize, BitmapImage* image)
+{
+    return ConvertFromInfoHeader(file, fileSize, FALSE, image);
 }
 
 BOOL ConvertBitmapInfo12(const BYTE* file, ULONG fileSize, BitmapImage* image)
 {
-    BitmapHeader h;
-    image->block = 0;
-    if (!ReadHeader(file, fileSize, SkipFileHeaders(file, fileSize), TRUE, &h) || !StartImage(&h, image))
-        return FALSE;
-    if (!CopyPalette3(file, fileSize, &h, image))
-        return Fail(image);
-    CopyPixels(file, fileSize, h.offset + 12 + 3 * h.entries, &h, image);
-    return TRUE;
+    return ConvertFromInfoHeader(file, fileSize, TRUE, image);
 }
 
+// Layouts 3 and 4: a "BM" file header (behind an array header, if any), the
+// information header after it, the pixels at the file header's offset.
 static BOOL ConvertFromFileHeader(const BYTE* file, ULONG fileSize, BOOL small, BitmapImage* image)
 {
     BitmapHeader h;
@@ -206,7 +216,7 @@ static BOOL ConvertFromFileHeader(const BYTE* file, ULONG fileSize, BOOL small, 
     if (!FindFileHeader(file, fileSize, &at) ||
         !ReadHeader(file, fileSize, at + FILE_HEADER_SIZE, small, &h) || !StartImage(&h, image))
         return FALSE;
-    if (small ? !CopyPalette3(file, fileSize, &h, image) : !CopyPalette4(file, fileSize, &h, image))
+    if (!CopyPalette(file, fileSize, &h, small, image))
         return Fail(image);
     CopyPixels(file, fileSize, Read32(file + at + 10), &h, image);
     return TRUE;

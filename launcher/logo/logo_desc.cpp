@@ -204,6 +204,20 @@ LogoItemList* BuildLogoItems(LogoLineList* lines)
     return items;
 }
 
+int AppendLogoLine(LogoLineList* lines, const char* text)
+{
+    LogoLine* line = (LogoLine*)MemAlloc(sizeof(LogoLine));
+    if (!line)
+        return 0;
+    StrCopyBounded(line->text, sizeof line->text, text);
+    if (lines->last)
+        lines->last->next = line;
+    else
+        lines->first = line;
+    lines->last = line;
+    return 1;
+}
+
 static FILE* OpenLogoDescription(void)
 {
     char path[LOGO_PATH_SIZE];
@@ -239,19 +253,12 @@ LogoItemList* ReadLogoDescription(void)
             }
         if (buffer[0] == 0)
             StrCopy(buffer, " ");
-        LogoLine* line = (LogoLine*)MemAlloc(sizeof(LogoLine));
-        if (!line)
+        if (!AppendLogoLine(lines, buffer))
         {
             fclose(file);
             ReleaseLogoLines(lines);
             return 0;
         }
-        StrCopy(line->text, buffer);
-        if (lines->last)
-            lines->last->next = line;
-        else
-            lines->first = line;
-        lines->last = line;
     }
     fclose(file);
     return BuildLogoItems(lines);

@@ -71,5 +71,9 @@ ULONG ParseLogoColor(const char* line, ULONG* position, ULONG defaultColor);
 // then stands at the end of the line.
 BOOL NextLogoToken(const char* line, char* token, ULONG* position);
 
+// Appends a copy of `text` (cut to LOGO_LINE_SIZE - 1 bytes); 0 when no
+// memory is left.
+int AppendLogoLine(LogoLineList* lines, const char* text);
+
 void ReleaseLogoItems(LogoItemList* items);
 void ReleaseLogoLines(LogoLineList* lines);

@@ -32,15 +32,7 @@ static int Parse(int argc, char** argv)
     LogoLineList* lines = (LogoLineList*)MemAlloc(sizeof(LogoLineList));
     raisedText = 0;
     for (int i = 0; i < argc; i++)
-    {
-        LogoLine* line = (LogoLine*)MemAlloc(sizeof(LogoLine));
-        StrCopyBounded(line->text, sizeof line->text, argv[i]);
-        if (lines->last)
-            lines->last->next = line;
-        else
-            lines->first = line;
-        lines->last = line;
-    }
+        AppendLogoLine(lines, argv[i]);
     LogoItemList* items = BuildLogoItems(lines);
     PrintItems(items);
     ReleaseLogoItems(items);
