@@ -119,6 +119,9 @@ int sendTo(int pid, const Request& rq)
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
+    // A receiver whose backlog is full makes connect wait: not for long.
+    timeval tv{kTakeMs / 1000, (kTakeMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     sockaddr_un a;
     socklen_t len;
     int reached = 0;

@@ -444,12 +444,17 @@ int startReceiver(const PmMachine& m, const char* busyMs, int* fds, const char* 
     return 0;
 }
 
-TEST(Broadcast, SenderWaitsUntilTheReceiverProcedureReturns)
+// The receiver waits in WinGetMsg, or only peeks between pieces of work.
+class Broadcast : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(Broadcast, SenderWaitsUntilTheReceiverProcedureReturns)
 {
     PmMachine m;
     m.env["OS2HOST_CLOCK_SCALE"] = "10";
     int fds[2];
-    int pid = startReceiver(m, "3000", fds);
+    int pid = startReceiver(m, "3000", fds, GetParam());
     ASSERT_GT(pid, 0);
     ProbeResult s = m.run({"send"});
     ProbeResult rcv = TempMachine::finish(pid, fds);
@@ -469,6 +474,8 @@ TEST(Broadcast, SenderWaitsUntilTheReceiverProcedureReturns)
     EXPECT_EQ(b[0]["flags"], 9); // BMSG_SEND | BMSG_FRAMEONLY
     EXPECT_EQ(b[0]["receivers"], 2); // the sender's own frame and the receiver's
 }
+
+INSTANTIATE_TEST_SUITE_P(Pm, Broadcast, ::testing::Values("recv", "recvpeek"));
 
 TEST(Broadcast, DeadReceiverDoesNotHoldTheSender)
 {

@@ -325,7 +325,7 @@ static MRESULT EXPENTRY ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
 }
 
 // recv BUSYMS READYFILE: a logo-like modeless dialog that takes LOGOM_DISMISS.
-static int Receive(int argc, char** argv)
+static int Receive(int argc, char** argv, int peekOnly)
 {
     busyMs = argc > 0 ? strtoul(argv[0], 0, 0) : 0;
     HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ReceiverProc, NULLHANDLE, 200, 0);
@@ -338,8 +338,21 @@ static int Receive(int argc, char** argv)
             fclose(f);
     }
     QMSG q;
-    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
-        WinDispatchMsg(hab, &q);
+    if (peekOnly)
+    {
+        // As a program does between two pieces of work: peek and dispatch only.
+        for (;;)
+        {
+            if (!WinPeekMsg(hab, &q, NULLHANDLE, 0, 0, PM_REMOVE))
+                continue;
+            if (q.msg == WM_QUIT)
+                break;
+            WinDispatchMsg(hab, &q);
+        }
+    }
+    else
+        while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &q);
     printf("receiver ended\n");
     return 0;
 }
@@ -432,7 +445,9 @@ int main(int argc, char** argv)
     else if (!strcmp(mode, "msgbox"))
         rc = MsgBox();
     else if (!strcmp(mode, "recv"))
-        rc = Receive(argc - 2, argv + 2);
+        rc = Receive(argc - 2, argv + 2, 0);
+    else if (!strcmp(mode, "recvpeek"))
+        rc = Receive(argc - 2, argv + 2, 1);
     else if (!strcmp(mode, "send"))
         rc = Send(BMSG_SEND);
     else if (!strcmp(mode, "quitbox"))
