@@ -276,13 +276,19 @@ TEST(GetOptions, MissingDriveGivesTheCreationMessage)
     EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
 }
 
-TEST(GetOptions, DriveAloneThatDoesNotExist)
+// Targets that name no drive letter, or a drive that is not there, or a
+// component no file system takes, are refused without harm.
+TEST(GetOptions, RefusedTargets)
 {
-    ToolMachine m;
-    Options o;
-    o.target = "Q:";
-    getOptions(m, o, {"press 1", "press 2"});
-    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kCreateMsg}));
+    for (const char* target : {"Q:", "::", ":", "1:\\X", "C:\\A:B", "C:\\A|B"}) {
+        SCOPED_TRACE(target);
+        ToolMachine m;
+        Options o;
+        o.target = target;
+        getOptions(m, o, {"press 1", "press 2"});
+        EXPECT_EQ(boxTexts(m), (std::vector<std::string>{kCreateMsg}));
+        EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    }
 }
 
 // A creation that stops partway leaves the process inside what it made:
