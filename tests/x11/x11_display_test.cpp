@@ -481,3 +481,104 @@ TEST(X11Fallback, UnreachableDisplayIsSaidOnceAndTheRunIsHeadless)
     EXPECT_EQ(said.find("cannot open the X display", first + 1), std::string::npos) << said;
     EXPECT_NE(said.find(":" + std::to_string(n)), std::string::npos) << said;
 }
+
+// ---- what one window receives, call by call ----
+
+namespace
+{
+class ProbeWindow : public X11Test
+{
+  protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        fs::path exe = machine->install("X11PROBE.EXE", 'C');
+        out = machine->root() / "probe.txt";
+        auto vars = env();
+        vars["OUT"] = out.string();
+        spawn("/bin/sh", {"-c", "exec \"$0\" >\"$OUT\"", exe.string()}, machine->drive('C'), vars);
+        ASSERT_TRUE(waitUntil([&] { return !lines().empty(); })) << "the probe did not paint";
+        ASSERT_EQ(lines()[0], "ready");
+        Shot s;
+        // Its frame is at (100, 200) in PM's coordinates, 300 x 150.
+        ASSERT_TRUE(waitForScreen(
+            [&](const Shot& sh) {
+                return XServer::paintedBox(sh, server.rootColour()) == XRect{100, server.height() - 350, 300, 150};
+            },
+            &s));
+        seen = 1;
+    }
+
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> v;
+        std::ifstream f(out);
+        std::string l;
+        while (std::getline(f, l))
+            v.push_back(l);
+        return v;
+    }
+
+    // The next `n` lines the probe prints.
+    std::vector<std::string> next(size_t n)
+    {
+        std::vector<std::string> all;
+        waitUntil([&] { return (all = lines()).size() >= seen + n; }, std::chrono::seconds(5));
+        std::vector<std::string> v(all.begin() + (long)std::min(seen, all.size()), all.end());
+        seen = all.size();
+        return v;
+    }
+
+    fs::path out;
+    size_t seen = 0;
+};
+
+TEST_F(ProbeWindow, ClicksArriveInTheClientsCoordinates)
+{
+    // The client lies inside a one-pel border: client (10, 20) is screen
+    // (111, 221) in PM's coordinates, which X counts from the top.
+    int h = server.height();
+    click({111, h - 1 - 221});
+    EXPECT_EQ(next(2), (std::vector<std::string>{"down 10 20", "up 10 20"}));
+    click({100, h - 1 - 200}); // the frame's border: not the client's
+    click({100 + 1 + 297, h - 1 - (200 + 1 + 147)}); // the client's top right pel
+    EXPECT_EQ(next(2), (std::vector<std::string>{"down 297 147", "up 297 147"}));
+}
+
+TEST_F(ProbeWindow, KeysBecomeCharactersAndVirtualKeys)
+{
+    // Flags: C character, V virtual key, S shift, T ctrl, U key up, P was down.
+    struct Case
+    {
+        const char* keys;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"a", {"char C 97 0", "char CUP 97 0"}},
+        {"Return", {"char CV 13 8", "char CVUP 13 8"}},
+        {"Escape", {"char CV 27 15", "char CVUP 27 15"}},
+        {"space", {"char CV 32 16", "char CVUP 32 16"}},
+        {"Tab", {"char CV 9 6", "char CVUP 9 6"}},
+        {"BackSpace", {"char CV 8 5", "char CVUP 8 5"}},
+        {"Delete", {"char V 0 27", "char VUP 0 27"}},
+        {"Home", {"char V 0 20", "char VUP 0 20"}},
+        {"End", {"char V 0 19", "char VUP 0 19"}},
+        {"Left", {"char V 0 21", "char VUP 0 21"}},
+        {"Up", {"char V 0 22", "char VUP 0 22"}},
+        {"Right", {"char V 0 23", "char VUP 0 23"}},
+        {"Down", {"char V 0 24", "char VUP 0 24"}},
+        // xdotool lets go of the modifier first: the key then comes up
+        // as it is without it.
+        {"shift+Tab", {"char V 0 9", "char VS 0 7", "char VSUP 0 9", "char CVUP 9 6"}},
+        {"shift+x", {"char V 0 9", "char CS 88 0", "char VSUP 0 9", "char CUP 120 0"}},
+        {"ctrl+a", {"char V 0 10", "char CT 97 0", "char VTUP 0 10", "char CUP 97 0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        ASSERT_EQ(server.xdotool({"key", c.keys}), 0);
+        EXPECT_EQ(next(c.messages.size()), c.messages);
+    }
+}
+} // namespace
