@@ -3,6 +3,8 @@
 // the same decoded bytes with DosWrite alone. Page memory is counted at
 // DosAllocMem, so the peak that the extraction needs is reported too.
 //
+// Arg 0: our own payload; arg 1: a group of the shipped engine's size.
+//
 // Runs on the machine named by OS2HOST_MACHINE (default machine otherwise)
 // and writes into C:\QMBENCH.
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 #include "os2dos.h"
@@ -92,39 +95,61 @@ long maxRssKb()
     return u.ru_maxrss;
 }
 
+#define SIZED_GROUP 700 // the shipped engine's size: 12 chunks
+
+// Groups written per iteration: ours (the deleter and the engine) or the
+// engine-sized one.
+std::vector<std::pair<ULONG, const char*>> groupsOf(int which)
+{
+    if (which == 0)
+        return {{DELETER_GROUP, DELETER_FILE}, {ENGINE_GROUP, ENGINE_FILE}};
+    return {{SIZED_GROUP, "SIZED.BIN"}};
+}
+
 void BM_WritePayloadFiles(benchmark::State& state)
 {
     setUp();
     g_peak = g_current;
     ULONG base = g_current;
     size_t bytes = 0;
+    auto groups = groupsOf((int)state.range(0));
     for (auto _ : state)
     {
-        if (!WritePayloadFile(kDir, DELETER_GROUP, DELETER_FILE) ||
-            !WritePayloadFile(kDir, ENGINE_GROUP, ENGINE_FILE))
-            state.SkipWithError("the payload could not be written");
-        bytes = readAll("C:\\QMBENCH\\" DELETER_FILE).size() + readAll("C:\\QMBENCH\\" ENGINE_FILE).size();
+        bytes = 0;
+        for (const auto& [group, file] : groups)
+        {
+            if (!WritePayloadFile(kDir, group, file))
+                state.SkipWithError("the payload could not be written");
+            bytes += readAll((std::string(kDir) + file).c_str()).size();
+        }
     }
     state.SetBytesProcessed((int64_t)(bytes * state.iterations()));
     state.counters["payload_bytes"] = (double)bytes;
     state.counters["peak_page_memory"] = (double)(g_peak - base);
     state.counters["max_rss_kb"] = (double)maxRssKb();
 }
-BENCHMARK(BM_WritePayloadFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePayloadFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same bytes, already decoded in memory, written in 50,000-byte pieces.
 void BM_CopyDecodedWithDosWrite(benchmark::State& state)
 {
     setUp();
-    WritePayloadFile(kDir, DELETER_GROUP, DELETER_FILE);
-    WritePayloadFile(kDir, ENGINE_GROUP, ENGINE_FILE);
-    std::string del = readAll("C:\\QMBENCH\\" DELETER_FILE);
-    std::string eng = readAll("C:\\QMBENCH\\" ENGINE_FILE);
+    std::vector<std::string> sources;
+    for (const auto& [group, file] : groupsOf((int)state.range(0)))
+    {
+        WritePayloadFile(kDir, group, file);
+        sources.push_back(readAll((std::string(kDir) + file).c_str()));
+    }
+    size_t total = 0;
+    for (const std::string& s : sources)
+        total += s.size();
     for (auto _ : state)
     {
-        for (const std::string* src : {&del, &eng})
+        int k = 0;
+        for (const std::string* src = sources.data(); src != sources.data() + sources.size(); ++src)
         {
-            const char* name = src == &del ? "C:\\QMBENCH\\COPY1" : "C:\\QMBENCH\\COPY2";
+            std::string target = std::string(kDir) + "COPY" + std::to_string(k++);
+            const char* name = target.c_str();
             HFILE f = 0;
             ULONG action = 0;
             DosOpen(name, &f, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
@@ -137,11 +162,11 @@ void BM_CopyDecodedWithDosWrite(benchmark::State& state)
             DosClose(f);
         }
     }
-    state.SetBytesProcessed((int64_t)((del.size() + eng.size()) * state.iterations()));
-    state.counters["payload_bytes"] = (double)(del.size() + eng.size());
-    state.counters["held_in_memory"] = (double)(del.size() + eng.size());
+    state.SetBytesProcessed((int64_t)(total * state.iterations()));
+    state.counters["payload_bytes"] = (double)total;
+    state.counters["held_in_memory"] = (double)total;
 }
-BENCHMARK(BM_CopyDecodedWithDosWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyDecodedWithDosWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
