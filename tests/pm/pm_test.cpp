@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "gpi_host.h"
 #include "probe_runner.h"
 
 namespace
@@ -422,6 +423,27 @@ TEST(Snapshot, EachPaintedTopLevelWindowIsWrittenAndJournaled)
     EXPECT_EQ(be32(16), cx);
     EXPECT_EQ(be32(20), cy);
     EXPECT_GT(cx, 0);
+}
+
+TEST(Snapshot, ActiveDialogHasADarkBlueTitleBarOnPaleGrey)
+{
+    PmMachine m;
+    m.mkdir("snaps");
+    m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+    m.input("dialog 100: key Esc\n");
+    ProbeResult r = m.run({"dialog", "0", "7", "0", ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto snaps = m.events("snapshot");
+    ASSERT_FALSE(snaps.empty());
+    os2host::Surface s;
+    ASSERT_TRUE(os2host::readPng(snaps[0]["file"].get<std::string>(), &s));
+    ASSERT_GT(s.cx, 100);
+    ASSERT_GT(s.cy, 100);
+    auto pel = [&](LONG x, LONG y) { return s.pels[(size_t)y * s.cx + x]; };
+    // Just right of the system-menu box, in the middle of the title bar.
+    EXPECT_EQ(pel(34, s.cy - 14), 0x000080u);
+    // The dialog's own background, between the group box and the buttons.
+    EXPECT_EQ(pel(s.cx - 8, s.cy / 2), 0xCCCCCCu);
 }
 
 // ---- the shared desktop -----------------------------------------------------------------------
