@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
 #include <vector>
 
 #include "argsplit.h"
@@ -116,7 +117,7 @@ int programImage(const std::string& host, std::string_view name, APIRET* rc)
 // *pid. The intermediate child ends at once and is reaped here, so the
 // program belongs to no one and leaves no zombie behind.
 APIRET launch(int image, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-              const std::string& cwd, int* pid)
+              const std::string& cwd, const std::function<void()>& announce, int* pid)
 {
     std::vector<char*> av, ev;
     for (const std::string& a : argv)
@@ -125,19 +126,33 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
     for (const std::string& e : env)
         ev.push_back(const_cast<char*>(e.c_str()));
     ev.push_back(nullptr);
-    int report[2];
+    // `report` brings back the program's pid and an exec failure; `go`
+    // holds the program back until the starter has announced it, so that
+    // the journal shows the session before anything the program does.
+    int report[2], go[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return ERROR_TOO_MANY_OPEN_FILES;
-    pid_t middle = fork();
-    if (middle < 0) {
+    if (pipe2(go, O_CLOEXEC) != 0) {
         close(report[0]);
         close(report[1]);
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    pid_t middle = fork();
+    if (middle < 0) {
+        for (int fd : {report[0], report[1], go[0], go[1]})
+            close(fd);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     if (middle == 0) {
         setsid();
         pid_t child = fork();
         if (child == 0) {
+            close(go[1]);
+            char signal = 0;
+            while (read(go[0], &signal, 1) < 0 && errno == EINTR) {
+            }
+            if (signal != 'g')
+                _exit(0); // the starter gave up
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -162,6 +177,7 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
         _exit(0);
     }
     close(report[1]);
+    close(go[0]);
     int status = 0;
     while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
@@ -173,18 +189,25 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
     if (got != (ssize_t)sizeof child || child <= 0)
         rc = ERROR_NOT_ENOUGH_MEMORY;
     else {
+        announce();
+        (void)!write(go[1], "g", 1);
+        close(go[1]);
+        go[1] = -1;
         // The report pipe closes on exec; anything written means exec failed.
         while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
         }
         if (got == (ssize_t)sizeof err)
             rc = rcOfExecErrno(err);
     }
+    if (go[1] >= 0)
+        close(go[1]);
     close(report[0]);
     *pid = child;
     return rc;
 }
 
-APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& program, ULONG* sid, PID* pidOut)
+APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& program,
+                    const std::function<void()>& announce, ULONG* sid, PID* pidOut)
 {
     if (length < kThroughTermQ)
         return ERROR_SMG_INVALID_DATA_LENGTH;
@@ -248,7 +271,7 @@ APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& progr
         cwd = here.host;
 
     int pid = 0;
-    rc = launch(image, argv, env, cwd, &pid);
+    rc = launch(image, argv, env, cwd, announce, &pid);
     close(image);
     if (rc != NO_ERROR)
         return rc;
@@ -273,16 +296,24 @@ OS2API APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid)
     // A fault names the program as the machine knows it.
     os2host::ResolvedPath r;
     std::string target = os2host::resolvePath(program, &r) == NO_ERROR ? r.os2 : program;
+    auto journalSession = [&](APIRET rc) {
+        os2host::JsonFields f;
+        f.add("title", (const char*)psd->PgmTitle)
+            .add("program", (const char*)psd->PgmName)
+            .add("inputs", (const char*)psd->PgmInputs)
+            .add("type", length >= 32 ? (int)psd->SessionType : 0)
+            .add("related", (int)psd->Related)
+            .add("rc", rc);
+        os2host::journal("session", f);
+    };
+    // A started program is journaled before it runs; should its start fail
+    // after all (the host refusing to run it), a second event tells so.
+    bool announced = false;
     APIRET rc;
     if (!dos::faulted("DosStartSession", target, &rc))
-        rc = dos::startSession(*psd, length, program, pidSession, ppid);
-    os2host::JsonFields f;
-    f.add("title", (const char*)psd->PgmTitle)
-        .add("program", (const char*)psd->PgmName)
-        .add("inputs", (const char*)psd->PgmInputs)
-        .add("type", length >= 32 ? (int)psd->SessionType : 0)
-        .add("related", (int)psd->Related)
-        .add("rc", rc);
-    os2host::journal("session", f);
+        rc = dos::startSession(*psd, length, program, [&] { journalSession(NO_ERROR); announced = true; },
+                               pidSession, ppid);
+    if (!announced || rc != NO_ERROR)
+        journalSession(rc);
     return rc;
 }

@@ -680,13 +680,17 @@ TEST_F(Sessions, SharesTheMachineAndJournal)
     EXPECT_EQ(sessions[0]["type"], 3);
     EXPECT_EQ(sessions[0]["related"], 0);
     EXPECT_EQ(sessions[0]["rc"], 0);
-    bool started = false;
-    for (const auto& e : m.journal("start"))
+    // One journal for both, the session announced before the program runs.
+    std::vector<std::string> order;
+    for (const auto& e : m.journal())
+        if (e["event"] == "session" || e["module"] == "ARGECHO")
+            order.push_back(e["event"].get<std::string>());
+    EXPECT_EQ(order, (std::vector<std::string>{"session", "start", "exit"}));
+    for (const auto& e : m.journal("start")) {
         if (e["module"] == "ARGECHO") {
-            started = true;
             EXPECT_EQ(e["cmdline"], "-x y");
         }
-    EXPECT_TRUE(started);
+    }
 }
 
 TEST_F(Sessions, StartedProgramsShareBudgetAndShareModes)
