@@ -1,7 +1,5 @@
 #include "handoff.h"
 
-#include <string.h>
-
 #include "os2dos.h"
 #include "os2win.h"
 
@@ -9,6 +7,7 @@
 #include "launcher_state.h"
 #include "messages.h"
 #include "payload_store.h"
+#include "session.h"
 #include "strutil.h"
 
 #define MODULE_NAME_SIZE 261
@@ -109,22 +108,8 @@ int StartDeleter(char* workDir, const char* programName, int mustWrite)
     StrAppendBounded(inputs, sizeof inputs, workDir);
 
     char title[] = DELETER_TITLE;
-    STARTDATA data;
-    memset(&data, 0, sizeof data);
-    data.Length = 60; // the OS/2 record up to and including ObjectBuffLen
-    data.Related = SSF_RELATED_INDEPENDENT;
-    data.FgBg = SSF_FGBG_FORE;
-    data.TraceOpt = SSF_TRACEOPT_NONE;
-    data.PgmTitle = title;
-    data.PgmName = program;
-    data.PgmInputs = (PBYTE)inputs;
-    data.InheritOpt = SSF_INHERTOPT_SHELL;
-    data.SessionType = SSF_TYPE_PM;
-    data.PgmControl = SSF_CONTROL_VISIBLE;
-
-    ULONG session = 0;
     PID pid = 0;
-    APIRET rc = DosStartSession(&data, &session, &pid);
+    APIRET rc = StartPmSession(program, inputs, title, &pid);
     if (rc == NO_ERROR || rc == ERROR_SMG_START_IN_BACKGROUND)
         return 1;
 

@@ -1,11 +1,10 @@
 #include "progutil.h"
 
-#include <string.h>
-
 #include "os2dos.h"
 #include "os2exec.h"
 #include "os2win.h"
 
+#include "session.h"
 #include "strutil.h"
 
 // Polling starts fast, for the short steps, and slows down for long ones.
@@ -49,22 +48,7 @@ APIRET ProgStart(const char* program, const char* inputs, const char* title, PID
     StrCopyBounded(name, sizeof name, program);
     StrCopyBounded(args, sizeof args, inputs);
     StrCopyBounded(caption, sizeof caption, title);
-
-    STARTDATA data;
-    memset(&data, 0, sizeof data);
-    data.Length = 60;
-    data.Related = SSF_RELATED_INDEPENDENT;
-    data.FgBg = SSF_FGBG_FORE;
-    data.TraceOpt = SSF_TRACEOPT_NONE;
-    data.PgmTitle = caption;
-    data.PgmName = name;
-    data.PgmInputs = (PBYTE)args;
-    data.InheritOpt = SSF_INHERTOPT_SHELL;
-    data.SessionType = SSF_TYPE_PM;
-    data.PgmControl = SSF_CONTROL_VISIBLE;
-    ULONG session = 0;
-    *pid = 0;
-    return DosStartSession(&data, &session, pid);
+    return StartPmSession(name, args, caption, pid);
 }
 
 void ProgWaitForEnd(PID pid)

@@ -1,0 +1,24 @@
+#include "session.h"
+
+#include <string.h>
+
+#include "os2dos.h"
+
+APIRET StartPmSession(char* program, char* inputs, char* title, PID* pid)
+{
+    STARTDATA data;
+    memset(&data, 0, sizeof data);
+    data.Length = 60; // the OS/2 record up to and including ObjectBuffLen
+    data.Related = SSF_RELATED_INDEPENDENT;
+    data.FgBg = SSF_FGBG_FORE;
+    data.TraceOpt = SSF_TRACEOPT_NONE;
+    data.PgmTitle = title;
+    data.PgmName = program;
+    data.PgmInputs = (PBYTE)inputs;
+    data.InheritOpt = SSF_INHERTOPT_SHELL;
+    data.SessionType = SSF_TYPE_PM;
+    data.PgmControl = SSF_CONTROL_VISIBLE;
+    ULONG session = 0;
+    *pid = 0;
+    return DosStartSession(&data, &session, pid);
+}
