@@ -95,6 +95,10 @@ TEST(CreateObjects, WithoutObjectIdEveryRunAddsOne)
     m.createObjects("", "TXMWPS", "<WP_DESKTOP>");
     EXPECT_TRUE(m.events("msgbox").empty());
     EXPECT_EQ(m.objects().size(), 2u);
+    for (const Json& e : m.events("wp"))
+        if (e["call"] == "WinCreateObject") {
+            EXPECT_EQ(e["setup"], "") << "an empty line is an empty setup string";
+        }
 }
 
 TEST(CreateObjects, LinesPassUnchanged)
