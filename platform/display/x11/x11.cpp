@@ -62,7 +62,6 @@ int kickFd = -1; // counts "Xlib holds events already read off the socket"
 iconv_t toCodePage = (iconv_t)-1;
 std::map<HWND, XWin> wins;
 std::set<unsigned> keysDown; // X key codes held (for KC_PREVDOWN)
-bool pumping = false;
 
 // Xlib's own handler ends the process; here an error costs at most a frame.
 int onXError(Display* d, XErrorEvent* e)
@@ -276,7 +275,7 @@ void windowCreated(HWND h)
     a.border_pixel = 0;
     a.colormap = colormap;
     a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
-                   KeyReleaseMask | StructureNotifyMask;
+                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
     w.xw = XCreateWindow(dpy, root, w.x, xTop(w), (unsigned)std::max<LONG>(w.cx, 1),
                          (unsigned)std::max<LONG>(w.cy, 1), 0, depth, InputOutput, visual,
                          CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);
@@ -588,17 +587,21 @@ void handle(XEvent& e)
         if (hwndOf(e.xmap.window) == WinQueryActiveWindow(HWND_DESKTOP))
             focusActive();
         break;
+    case FocusOut:
+        keysDown.clear(); // what is let go elsewhere is not seen here
+        break;
     case MappingNotify:
         XRefreshKeyboardMapping(&e.xmapping);
         break;
     }
 }
 
+// A window procedure may run a modal loop while an event is handled (a
+// message box on activation); that loop pumps from here again, in order.
 void pumpEvents()
 {
-    if (!dpy || pumping)
+    if (!dpy)
         return;
-    pumping = true;
     uint64_t count;
     if (::read(kickFd, &count, sizeof count) < 0)
         count = 0; // nothing was counted
@@ -609,7 +612,6 @@ void pumpEvents()
         handle(e);
     }
     XFlush(dpy);
-    pumping = false;
 }
 
 // The user is at the screen; an input script, when there is one, still
