@@ -38,14 +38,14 @@ std::string driveName(int drive)
     return std::string(1, (char)('A' + drive)) + ":";
 }
 
-APIRET driveFailure(int drive, APIRET rc)
+APIRET driveFailure(int drive, APIRET rc, bool popUp)
 {
-    if (rc == ERROR_NOT_READY && hardErrors.load())
+    if (rc == ERROR_NOT_READY && popUp && hardErrors.load())
         os2host::journal("harderror", os2host::JsonFields().add("drive", driveName(drive)).add("rc", rc));
     return rc;
 }
 
-APIRET resolveForCall(std::string_view call, const char* os2path, os2host::ResolvedPath* out)
+APIRET resolveForCall(std::string_view call, const char* os2path, os2host::ResolvedPath* out, bool popUp)
 {
     if (!os2path)
         return ERROR_INVALID_PARAMETER;
@@ -56,7 +56,7 @@ APIRET resolveForCall(std::string_view call, const char* os2path, os2host::Resol
     std::string_view target = rc == NO_ERROR ? std::string_view(out->os2) : std::string_view(os2path);
     if (os2host::fault(call, target, &value))
         return (APIRET)value;
-    return rc == NO_ERROR ? NO_ERROR : driveFailure(driveOfPath(os2path), rc);
+    return rc == NO_ERROR ? NO_ERROR : driveFailure(driveOfPath(os2path), rc, popUp);
 }
 
 bool faulted(std::string_view call, std::string_view target, APIRET* rc)

@@ -21,15 +21,16 @@ std::string driveName(int drive);
 // Reports a failing result of a call that touched `drive`: a drive that is
 // not ready journals the pop-up a real system would show, unless the
 // process has switched hard-error pop-ups off. Returns rc.
-APIRET driveFailure(int drive, APIRET rc);
+APIRET driveFailure(int drive, APIRET rc, bool popUp = true);
 bool hardErrorsEnabled();
 void setHardErrors(bool on);
 
 // The start of every call on a path: a null path is a bad parameter, a
 // `[faults]` entry for `call` on the path fails the call with its value,
 // and a path that cannot be resolved fails with the resolution's result
-// (journaling the hard error of a drive that is not ready).
-APIRET resolveForCall(std::string_view call, const char* os2path, os2host::ResolvedPath* out);
+// (journaling the hard error of a drive that is not ready, unless the call
+// asked for plain results: popUp false).
+APIRET resolveForCall(std::string_view call, const char* os2path, os2host::ResolvedPath* out, bool popUp = true);
 
 // A `[faults]` entry for `call` (on `target`): true with *rc set to its value.
 bool faulted(std::string_view call, std::string_view target, APIRET* rc);

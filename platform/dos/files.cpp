@@ -171,7 +171,8 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
     if (!os2path || !out)
         return ERROR_INVALID_PARAMETER;
     os2host::ResolvedPath r;
-    APIRET rc = resolveForCall(call, os2path, &r);
+    // OPEN_FLAGS_FAIL_ON_ERROR: errors of the medium come back as results.
+    APIRET rc = resolveForCall(call, os2path, &r, (openMode & OPEN_FLAGS_FAIL_ON_ERROR) == 0);
     if (rc != NO_ERROR)
         return rc;
 

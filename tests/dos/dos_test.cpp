@@ -301,8 +301,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NotReadyCase{"Open", "open D:\\X 0x12 0x42", "rc=21 hfile=untouched action=untouched"},
                       NotReadyCase{"FsInfo", "fsinfo 4", "rc=21 avail=untouched"},
                       NotReadyCase{"Find", "find D:\\* 0x20 1", "rc=21 count=0"},
-                      NotReadyCase{"Delete", "delete D:\\X", "rc=21"}),
+                      NotReadyCase{"Delete", "delete D:\\X", "rc=21"},
+                      NotReadyCase{"Fopen", "fopen D:\\X r", "stream=null errno=5"},
+                      NotReadyCase{"Session", "start D:\\X.EXE x", "rc=21 sid=untouched pid=untouched"},
+                      NotReadyCase{"LoadModule", "load D:\\X.DLL", "rc=21 hmod=untouched fail=\"D:\\\\X.DLL\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dos, FailOnErrorOpensReportWithoutPopUp)
+{
+    m.mkdir("d");
+    m.machineFile("[drives]\nC = c\nD = d\n[drive D]\nnotready = yes\n");
+    // 0x2040: fail on error, deny none
+    EXPECT_EQ(m.probe({"open D:\\X 0x01 0x2040"})[0], "rc=21 hfile=untouched action=untouched");
+    EXPECT_TRUE(m.journal("harderror").empty());
+}
 
 TEST_F(Dos, FaultsFailTheNamedCall)
 {
