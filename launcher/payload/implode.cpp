@@ -280,11 +280,18 @@ static void DecodeItems(ImplodeState* state)
                 break;
             uint8_t* to = state->window + state->outPos;
             const uint8_t* from = to - d;
-            if (d >= length)
+            if (d >= 8 && state->outPos + length + 7 <= IMPLODE_WINDOW_SIZE)
             {
-                /* source and destination are apart: a block move gives the
-                   same bytes as the byte-wise copy below */
-                memcpy(to, from, length);
+                /* eight bytes at a time: each group reads only bytes that are
+                   already in place, so this gives the bytes of the byte-wise
+                   copy; the last group may write up to 7 bytes past the copy,
+                   inside the window, where later output overwrites them */
+                for (uint32_t i = 0; i < length; i += 8)
+                {
+                    uint8_t group[8];
+                    memcpy(group, from + i, 8);
+                    memcpy(to + i, group, 8);
+                }
             }
             else
             {

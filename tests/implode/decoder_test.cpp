@@ -332,7 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
         // the farthest reaches: 256 for length 2, 4096 for the rest
         CopyCase{5000, 2, 256, 5}, CopyCase{5000, 3, 4096, 5}, CopyCase{4096, 519 - 1, 4096, 0},
         // reaching before the first byte
-        CopyCase{0, 5, 4096, 2}, CopyCase{3, 2, 256, 0}, CopyCase{100, 200, 1000, 100}));
+        CopyCase{0, 5, 4096, 2}, CopyCase{3, 2, 256, 0}, CopyCase{100, 200, 1000, 100},
+        // overlapping copies that repeat a short period
+        CopyCase{20, 100, 7, 1}, CopyCase{20, 100, 8, 1}, CopyCase{20, 101, 9, 1},
+        CopyCase{20, 517, 15, 1}, CopyCase{20, 3, 8, 1}, CopyCase{8180, 30, 8, 0}));
 
 TEST(ImplodeCopy, BeforeTheFirstByteReadsTheUnclearedWindow)
 {
