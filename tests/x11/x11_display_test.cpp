@@ -498,6 +498,7 @@ class ProbeWindow : public X11Test
         out = machine->root() / "probe.txt";
         auto vars = env();
         vars["OUT"] = out.string();
+        vars["OS2HOST_CODEPAGE"] = codePage();
         spawn("/bin/sh", {"-c", "exec \"$0\" >\"$OUT\"", exe.string()}, machine->drive('C'), vars);
         ASSERT_TRUE(waitUntil([&] { return !lines().empty(); })) << "the probe did not paint";
         ASSERT_EQ(lines()[0], "ready");
@@ -531,8 +532,24 @@ class ProbeWindow : public X11Test
         return v;
     }
 
+    virtual std::string codePage() const { return "437"; }
+
+    XRect probeOnScreen() const
+    {
+        for (const qmtest::XTopWindow& w : server.topWindows())
+            if (w.resClass == "X11PROBE" && w.viewable)
+                return w.rect;
+        return XRect{};
+    }
+
     fs::path out;
     size_t seen = 0;
+};
+
+class ProbeWindow850 : public ProbeWindow
+{
+  protected:
+    std::string codePage() const override { return "850"; }
 };
 
 TEST_F(ProbeWindow, ClicksArriveInTheClientsCoordinates)
@@ -580,5 +597,42 @@ TEST_F(ProbeWindow, KeysBecomeCharactersAndVirtualKeys)
         ASSERT_EQ(server.xdotool({"key", c.keys}), 0);
         EXPECT_EQ(next(c.messages.size()), c.messages);
     }
+}
+// The keyboard's characters in the process's code page: e acute is 130 in
+// 437 and 850; o slash only 850 has (155), so in 437 it gives no message.
+TEST_F(ProbeWindow, CharactersInCodePage437)
+{
+    ASSERT_EQ(server.xdotool({"key", "eacute"}), 0);
+    EXPECT_EQ(next(2), (std::vector<std::string>{"char C 130 0", "char CUP 130 0"}));
+    ASSERT_EQ(server.xdotool({"key", "oslash", "b"}), 0);
+    EXPECT_EQ(next(2), (std::vector<std::string>{"char C 98 0", "char CUP 98 0"}));
+}
+
+TEST_F(ProbeWindow850, CharactersInCodePage850)
+{
+    ASSERT_EQ(server.xdotool({"key", "eacute", "oslash"}), 0);
+    EXPECT_EQ(next(4), (std::vector<std::string>{"char C 130 0", "char CUP 130 0", "char C 155 0", "char CUP 155 0"}));
+}
+
+// PM moves, sizes, hides and shows the window: so does the X server.
+TEST_F(ProbeWindow, MovedSizedHiddenAndShownAgain)
+{
+    int h = server.height();
+    EXPECT_EQ(probeOnScreen(), (XRect{100, h - 350, 300, 150}));
+    ASSERT_EQ(server.xdotool({"key", "alt+m"}), 0);
+    Shot s;
+    XRect moved{150, h - 350, 200, 100}; // PM y 250 + 100 = 350 from the bottom
+    EXPECT_TRUE(waitUntil([&] { return probeOnScreen() == moved; }));
+    EXPECT_TRUE(waitForScreen([&](const Shot& sh) { return XServer::paintedBox(sh, server.rootColour()) == moved; },
+                              &s))
+        << "painted at " << XServer::paintedBox(s, server.rootColour()).x << ","
+        << XServer::paintedBox(s, server.rootColour()).y;
+    keepScreenshot("moved");
+    ASSERT_EQ(server.xdotool({"key", "alt+h"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return probeOnScreen() == XRect{}; }, std::chrono::seconds(1)))
+        << "hidden: not viewable";
+    EXPECT_TRUE(waitUntil([&] { return probeOnScreen() == moved; }, std::chrono::seconds(5))) << "shown again";
+    EXPECT_TRUE(waitForScreen([&](const Shot& sh) { return XServer::paintedBox(sh, server.rootColour()) == moved; },
+                              &s));
 }
 } // namespace

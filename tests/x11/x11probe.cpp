@@ -1,7 +1,8 @@
 // A PM window for the X11 display tests: a bordered frame at (100, 200),
 // 300 x 150, whose client prints every mouse message and WM_CHAR it gets,
 // one line each, so that a test can compare them with what it sent through
-// the X server.
+// the X server. Keys with Alt change the frame: Alt+M moves and sizes it to
+// (150, 250) 200 x 100, Alt+H hides it for a second.
 #include "os2.h"
 
 #include <stdio.h>
@@ -45,6 +46,10 @@ static MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;
     }
+    case WM_TIMER:
+        WinStopTimer(0, hwnd, 1);
+        WinShowWindow(WinQueryWindow(hwnd, QW_PARENT), TRUE);
+        return 0;
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP:
         printf("%s %d %d\n", msg == WM_BUTTON1DOWN ? "down" : "up", (int)(SHORT)SHORT1FROMMP(mp1),
@@ -57,6 +62,18 @@ static MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         Flags(SHORT1FROMMP(mp1), f);
         printf("char %s %u %u\n", f, (unsigned)SHORT1FROMMP(mp2), (unsigned)SHORT2FROMMP(mp2));
         fflush(stdout);
+        ULONG fs = SHORT1FROMMP(mp1);
+        if ((fs & KC_ALT) && (fs & KC_CHAR) && !(fs & KC_KEYUP))
+        {
+            HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+            if (SHORT1FROMMP(mp2) == 'm')
+                WinSetWindowPos(frame, 0, 150, 250, 200, 100, SWP_MOVE | SWP_SIZE);
+            if (SHORT1FROMMP(mp2) == 'h')
+            {
+                WinShowWindow(frame, FALSE);
+                WinStartTimer(0, hwnd, 1, 1000);
+            }
+        }
         return (MRESULT)1;
     }
     }
