@@ -11,7 +11,11 @@
 # not fit the launcher's extraction buffer (64,010 bytes or more decoded).
 cmake_minimum_required(VERSION 3.25)
 
-set(chunk_size 50000)
+# CHUNK_SIZE may be given for tests of the packing itself.
+if(NOT DEFINED CHUNK_SIZE)
+  set(CHUNK_SIZE 50000)
+endif()
+set(chunk_size ${CHUNK_SIZE})
 set(capacity 64010)
 
 foreach(var IMPLODE OUT WORK GROUPS)
