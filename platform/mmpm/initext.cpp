@@ -109,8 +109,10 @@ Section& section(File& file, std::string_view name)
 
 void removeSection(File& file, std::string_view name)
 {
+    // The name may be one of the sections' own: keep it through the erasing.
+    const std::string wanted(name);
     for (size_t i = 0; i < file.sections.size();)
-        if (sameName(file.sections[i].name, name))
+        if (sameName(file.sections[i].name, wanted))
             file.sections.erase(file.sections.begin() + (long)i);
         else
             ++i;
@@ -142,8 +144,9 @@ void set(Section& s, std::string_view key, std::string_view v)
 
 void remove(Section& s, std::string_view key)
 {
+    const std::string wanted(key);
     for (size_t i = 0; i < s.entries.size();)
-        if (!s.entries[i].key.empty() && sameName(s.entries[i].key, key))
+        if (!s.entries[i].key.empty() && sameName(s.entries[i].key, wanted))
             s.entries.erase(s.entries.begin() + (long)i);
         else
             ++i;

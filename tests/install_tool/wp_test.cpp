@@ -300,6 +300,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "<MY_PROG>", "0"},
                  "create H\ncreate 0\n",
                  1},
+        CallCase{"ReplaceLeavesTheOthers",
+                 {"create", "WPFolder", "A", "OBJECTID=<A>", "<WP_DESKTOP>", "0", "create", "WPFolder", "B",
+                  "OBJECTID=<B>", "<WP_DESKTOP>", "0", "create", "WPFolder", "C", "", "<WP_DESKTOP>", "0", "create",
+                  "WPFolder", "A2", "OBJECTID=<A>", "<WP_DESKTOP>", "1"},
+                 "create H\ncreate H\ncreate H\ncreate H\n",
+                 3},
         CallCase{"UnknownFlags", {"create", "WPFolder", "F", "", "<WP_DESKTOP>", "3"}, "create 0\n", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
