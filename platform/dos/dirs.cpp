@@ -16,6 +16,21 @@ bool present(int drive) { return drive >= 0 && drive < 26 && os2host::machine().
 // Drive number of the calls' convention (0 = current, 1 = A:) as an index.
 int driveIndex(ULONG disknum) { return disknum == 0 ? os2host::currentDrive() : (int)disknum - 1; }
 
+// An existing folder, and its path below the drive's root ("" at the root,
+// "TEMP\\SUB" below it).
+APIRET resolveFolder(std::string_view call, const char* path, os2host::ResolvedPath* r, std::string* rel)
+{
+    APIRET rc = resolveForCall(call, path, r);
+    if (rc != NO_ERROR)
+        return rc;
+    if (!r->exists || !r->isDir)
+        return ERROR_PATH_NOT_FOUND;
+    *rel = r->os2.size() > 3 ? r->os2.substr(3) : std::string();
+    while (!rel->empty() && rel->back() == '\\')
+        rel->pop_back();
+    return NO_ERROR;
+}
+
 } // namespace
 
 // Splits the free byte count into sectors per unit, units and bytes per
@@ -67,13 +82,11 @@ OS2API APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2)
 OS2API APIRET DosDeleteDir(PCSZ pszDir)
 {
     os2host::ResolvedPath r;
-    APIRET rc = resolveForCall("DosDeleteDir", pszDir, &r);
+    std::string rel;
+    APIRET rc = resolveFolder("DosDeleteDir", pszDir, &r, &rel);
     if (rc != NO_ERROR)
         return rc;
-    if (!r.exists || !r.isDir)
-        return ERROR_PATH_NOT_FOUND;
     // Neither a root nor any drive's current directory can go.
-    std::string rel = r.os2.size() > 3 ? r.os2.substr(3) : std::string();
     if (rel.empty() || os2host::machine().drives[r.drive].readonly)
         return ERROR_ACCESS_DENIED;
     if (strcasecmp(os2host::currentDirOf(r.drive).c_str(), rel.c_str()) == 0)
@@ -86,14 +99,10 @@ OS2API APIRET DosDeleteDir(PCSZ pszDir)
 OS2API APIRET DosSetCurrentDir(PCSZ pszDir)
 {
     os2host::ResolvedPath r;
-    APIRET rc = resolveForCall("DosSetCurrentDir", pszDir, &r);
+    std::string rel;
+    APIRET rc = resolveFolder("DosSetCurrentDir", pszDir, &r, &rel);
     if (rc != NO_ERROR)
         return rc;
-    if (!r.exists || !r.isDir)
-        return ERROR_PATH_NOT_FOUND;
-    std::string rel = r.os2.size() > 3 ? r.os2.substr(3) : std::string();
-    while (!rel.empty() && rel.back() == '\\')
-        rel.pop_back();
     os2host::setCurrentDirOf(r.drive, rel);
     return NO_ERROR;
 }
