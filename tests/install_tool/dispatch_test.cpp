@@ -100,22 +100,19 @@ TEST(Frame, LowerCaseWordAnswersOkAsCrLf)
     EXPECT_FALSE(m.exists("C:\\in.txt"));
 }
 
-TEST(Frame, EmptyLineIsALine)
+// Any one line is enough for DeleteOldObjects: an empty one, one without
+// its newline, one with CR LF, one longer than the buffer.
+TEST(Frame, OneLineInAnyForm)
 {
-    ToolMachine m;
-    m.write("C:\\in.txt", "\n");
-    m.run({"DeleteOldObjects", "in.txt", "out.txt"});
-    EXPECT_TRUE(m.events("msgbox").empty());
-    EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
-}
-
-TEST(Frame, LastLineWithoutNewlineCounts)
-{
-    ToolMachine m;
-    m.write("C:\\in.txt", "no newline");
-    m.run({"DeleteOldObjects", "in.txt", "out.txt"});
-    EXPECT_TRUE(m.events("msgbox").empty());
-    EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
+    const std::vector<std::string> inputs = {"\n", "no newline", "x\r\n", std::string(600, 'L') + "\n", "\r\n\r\n"};
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        ToolMachine m;
+        m.write("C:\\in.txt", input);
+        m.run({"DeleteOldObjects", "in.txt", "out.txt"});
+        EXPECT_TRUE(m.events("msgbox").empty());
+        EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
+    }
 }
 
 TEST(Frame, MissingInputShowsItsNameAndRemovesAnOldAnswer)

@@ -178,28 +178,21 @@ TEST(InstallFaxDD, LibraryCopiedToLibpathOrNamedByPath)
     }
 }
 
+// A library without mciSendCommand, and one whose commands fail but that
+// lacks mciGetErrorString: each gives the entry-point box.
 TEST(InstallFaxDD, LibraryWithoutTheEntryPoints)
 {
-    ToolMachine m;
-    m.mkdir("C:\\OS2\\DLL");
-    fs::copy_file(NOMCI_LIB, m.host("C:\\OS2\\DLL") + "/NOMCI.DLL");
-    runDD(m, "InstallFaxDD", "NOMCI");
-    std::vector<Json> boxes = m.events("msgbox");
-    ASSERT_EQ(boxes.size(), 1u);
-    expectBox(boxes[0], "DosQueryProcAddress failed", "");
-    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
-}
-
-TEST(InstallFaxDD, LibraryWithoutErrorTexts)
-{
-    ToolMachine m;
-    m.mkdir("C:\\OS2\\DLL");
-    fs::copy_file(HALFMCI_LIB, m.host("C:\\OS2\\DLL") + "/HALFMCI.DLL");
-    runDD(m, "InstallFaxDD", "HALFMCI");
-    std::vector<Json> boxes = m.events("msgbox");
-    ASSERT_EQ(boxes.size(), 1u);
-    expectBox(boxes[0], "DosQueryProcAddress failed", "");
-    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    for (const char* lib : {NOMCI_LIB, HALFMCI_LIB}) {
+        SCOPED_TRACE(lib);
+        ToolMachine m;
+        m.mkdir("C:\\OS2\\DLL");
+        fs::copy_file(lib, m.host("C:\\OS2\\DLL") + "/PARTMCI.DLL");
+        runDD(m, "InstallFaxDD", "PARTMCI");
+        std::vector<Json> boxes = m.events("msgbox");
+        ASSERT_EQ(boxes.size(), 1u);
+        expectBox(boxes[0], "DosQueryProcAddress failed", "");
+        EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    }
 }
 
 struct FailCase
