@@ -128,7 +128,7 @@ int xTop(const XWin& w) { return (int)(screenCy - (w.y + w.cy)); }
 
 void kickIfQueued()
 {
-    if (dpy && XEventsQueued(dpy, QueuedAlready) > 0)
+    if (dpy && kickFd >= 0 && XEventsQueued(dpy, QueuedAlready) > 0)
     {
         uint64_t one = 1;
         if (::write(kickFd, &one, sizeof one) < 0)
@@ -243,11 +243,20 @@ bool init()
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = xfd;
-    ::epoll_ctl(epfd, EPOLL_CTL_ADD, xfd, &ev);
+    bool joined = epfd >= 0 && kickFd >= 0 && ::epoll_ctl(epfd, EPOLL_CTL_ADD, xfd, &ev) == 0;
     ev.data.fd = kickFd;
-    ::epoll_ctl(epfd, EPOLL_CTL_ADD, kickFd, &ev);
+    if (!joined || ::epoll_ctl(epfd, EPOLL_CTL_ADD, kickFd, &ev) != 0)
+    {
+        // Without the pair the connection alone is watched; events Xlib has
+        // already queued then wait for the loop's next wake-up.
+        if (epfd >= 0)
+            ::close(epfd);
+        if (kickFd >= 0)
+            ::close(kickFd);
+        epfd = xfd;
+        kickFd = -1;
+    }
     XkbSetDetectableAutoRepeat(dpy, True, nullptr);
-    gc = XCreateGC(dpy, root, 0, nullptr);
     // The screen PM programs see is the X screen.
     os2host::Machine& m = const_cast<os2host::Machine&>(os2host::machine());
     m.screenCx = DisplayWidth(dpy, screenNo);
@@ -286,6 +295,9 @@ void windowCreated(HWND h)
     hint.res_name = cls.data();
     hint.res_class = cls.data();
     XSetClassHint(dpy, w.xw, &hint);
+    // The GC must match the windows' depth, which may not be the root's.
+    if (!gc)
+        gc = XCreateGC(dpy, w.xw, 0, nullptr);
     wins[h] = w;
     flush();
 }
@@ -603,7 +615,7 @@ void pumpEvents()
     if (!dpy)
         return;
     uint64_t count;
-    if (::read(kickFd, &count, sizeof count) < 0)
+    if (kickFd >= 0 && ::read(kickFd, &count, sizeof count) < 0)
         count = 0; // nothing was counted
     while (XPending(dpy) > 0)
     {
