@@ -8,12 +8,13 @@
 // a copy never shrinks as its distance grows, so the match finder reports,
 // at each position, the nearest source for every length it can reach.
 //
-// The match finder keeps, for each leading byte pair, the positions of the
-// dictionary in a binary search tree ordered by the bytes that follow them,
-// with newer positions above older ones.  Searching for the current position
-// (and inserting it as the new root on the way) passes the nearest position
-// sharing any given number of leading bytes, so one walk down the tree finds
-// the nearest source for every length.
+// The match finder keeps the positions of the dictionary in binary search
+// trees ordered by the bytes at them, one tree for each hash of the leading
+// three bytes, with newer positions above older ones.  Searching for the
+// current position (and inserting it as the new root on the way) passes the
+// nearest position sharing any given number of leading bytes, so one walk
+// down the tree finds the nearest source for every length of 3 or more.
+// Copies of length 2 take the newest position of the same byte pair.
 #include "implodepack.h"
 
 #include "implode.h"
@@ -33,7 +34,8 @@ constexpr int kMaxCopy = 518;           // 519 is the end code
 constexpr uint32_t kShortReach = 256;   // length-2 copies send 2 low distance bits
 constexpr uint32_t kSegment = 1u << 18; // positions per shortest-path run
 constexpr uint32_t kRing = 8192;        // longer than the largest distance
-constexpr int kTreeDepth = 96;          // nodes visited per position at most
+constexpr uint32_t kHashBits = 16;
+constexpr int kTreeDepth = 48;          // nodes visited per position at most
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // The trees hold positions plus kRing, so that 0, their empty link, lies out
 // of reach of every position and one comparison tests both.
@@ -117,15 +119,18 @@ struct Packer
     int literalMode;
     int dictBits;
     Costs costs;
-    uint32_t root[1u << 16];   // newest node of each leading byte pair
-    uint32_t child[2 * kRing]; // per node: the trees below it, lesser then greater
+    uint32_t root[1u << kHashBits]; // newest node by hash of the leading three bytes
+    uint32_t child[2 * kRing];      // per node: the trees below it, lesser then greater
+    uint32_t lastPair[1u << 16];    // newest node of each byte pair
     // per segment position: the cheapest way there so far, as its bits times
     // 1024 plus the length of the last item (1 for a literal), so that one
     // unsigned comparison weighs both; a segment's bits stay below 2^22
     std::vector<uint32_t> cost;
     uint32_t packedLength[kMaxCopy + 1]; // bits of a copy's length part * 1024 + length
-    // the match ranges found at each position of the segment
+    // the match ranges found at each position of the segment: rangeCount of
+    // them are in use, and room for one position's more is kept ahead
     std::vector<Match> ranges;
+    uint32_t rangeCount;
     std::vector<uint32_t> firstRange;
     std::vector<uint32_t> ends; // of the chosen items, last first
 };
@@ -139,6 +144,11 @@ inline uint32_t Bits(uint32_t packed)
 inline uint32_t Load16(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
+
+inline uint32_t Hash3(const uint8_t* p)
+{
+    return ((Load16(p) << 8 | p[2]) * 2654435761u) >> (32 - kHashBits);
 }
 
 // Length of the common run at a and b, at most limit.
@@ -160,13 +170,13 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
 }
 
 // Inserts pos into its tree and appends the nearest source for each length
-// it reaches to ranges, as ranges of increasing length.  Needs at least 2
-// bytes at pos.
+// of 3 or more that it reaches to ranges, as ranges of increasing length.
+// Needs at least 3 bytes at pos.
 void FindMatches(Packer& pk, uint32_t pos)
 {
     uint32_t limit = pk.size - pos < kMaxCopy ? pk.size - pos : kMaxCopy;
     const uint8_t* here = pk.in + pos;
-    uint32_t* rootSlot = &pk.root[Load16(here)];
+    uint32_t* rootSlot = &pk.root[Hash3(here)];
     uint32_t node = pos + kRing;
     uint32_t candidate = *rootSlot;
     *rootSlot = node;
@@ -174,8 +184,9 @@ void FindMatches(Packer& pk, uint32_t pos)
     // every node on each side is known to share
     uint32_t* lesser = &pk.child[2 * (pos % kRing)];
     uint32_t* greater = lesser + 1;
-    uint32_t lesserLength = 2, greaterLength = 2;
-    uint32_t best = 1;
+    // a tree may mix leading bytes that share a hash, so nothing is known yet
+    uint32_t lesserLength = 0, greaterLength = 0;
+    uint32_t best = 2;
     for (int depth = 0;; depth++)
     {
         uint32_t distance = node - candidate;
@@ -192,7 +203,7 @@ void FindMatches(Packer& pk, uint32_t pos)
         if (length > best)
         {
             best = length;
-            pk.ranges.push_back(Match{length, distance});
+            pk.ranges[pk.rangeCount++] = Match{length, distance};
         }
         if (length == limit)
         {
@@ -284,7 +295,7 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
     cost[0] = 0;
     for (uint32_t i = 1; i <= n; i++)
         cost[i] = kNone;
-    pk.ranges.clear();
+    pk.rangeCount = 0;
     pk.firstRange.resize(n + 1);
 
     for (uint32_t i = 0; i < n; i++)
@@ -292,22 +303,33 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
         uint32_t pos = start + i;
         uint32_t base = Bits(cost[i]);
         Relax(cost[i + 1], ((base + pk.costs.literal[pk.in[pos]]) << 10) + 1);
-        uint32_t first = static_cast<uint32_t>(pk.ranges.size());
+        uint32_t first = pk.rangeCount;
         pk.firstRange[i] = first;
+        // a position adds at most one range per length
+        if (pk.ranges.size() < first + kMaxCopy + 1)
+            pk.ranges.resize(2 * pk.ranges.size() + kMaxCopy + 1);
         if (pos + 1 >= pk.size)
             continue;
-        FindMatches(pk, pos);
-        uint32_t count = static_cast<uint32_t>(pk.ranges.size()) - first;
-        if (count == 0)
-            continue;
-        const Match* m = &pk.ranges[first];
+        uint32_t* pair = &pk.lastPair[Load16(pk.in + pos)];
+        uint32_t pairDistance = pos + kRing - *pair;
+        *pair = pos + kRing;
+        if (pairDistance <= kShortReach)
+            pk.ranges[pk.rangeCount++] = Match{2, pairDistance};
+        if (pos + 2 < pk.size)
+            FindMatches(pk, pos);
+        uint32_t count = pk.rangeCount - first;
+        const Match* m = pk.ranges.data() + first;
         // copies end inside the segment
         uint32_t room = n - i;
-        if (m[0].distance <= kShortReach && room >= 2)
-            Relax(cost[i + 2],
-                  ((base + pk.costs.shortDistance[m[0].distance]) << 10) + pk.packedLength[2]);
-        uint32_t length = 3;
-        for (uint32_t k = 0; k < count && length <= room; k++)
+        uint32_t k = 0;
+        if (count > 0 && m[0].to == 2)
+        {
+            if (room >= 2)
+                Relax(cost[i + 2], ((base + pk.costs.shortDistance[m[0].distance]) << 10) +
+                                       pk.packedLength[2]);
+            k = 1;
+        }
+        for (uint32_t length = 3; k < count && length <= room; k++)
         {
             uint32_t withDistance = (base + pk.costs.distance[m[k].distance]) << 10;
             uint32_t to = m[k].to < room ? m[k].to : room;
@@ -315,7 +337,7 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
             length = to + 1;
         }
     }
-    pk.firstRange[n] = static_cast<uint32_t>(pk.ranges.size());
+    pk.firstRange[n] = pk.rangeCount;
 
     // Walk back from the end to collect the chosen items, then write them
     // in stream order.  A copy's distance is that of the first range at its
@@ -375,6 +397,7 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     for (uint32_t length = 2; length <= kMaxCopy; length++)
         pk->packedLength[length] = (static_cast<uint32_t>(pk->costs.length[length]) << 10) + length;
     memset(pk->root, 0, sizeof pk->root); // kNoNode
+    memset(pk->lastPair, 0, sizeof pk->lastPair);
 
     // the work lists grow with the input; running out of memory there is
     // reported like any other failed allocation
@@ -382,7 +405,7 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     {
         pk->cost.resize((size < kSegment ? size : kSegment) + 1);
         pk->firstRange.reserve(pk->cost.size());
-        pk->ranges.reserve(4 * pk->cost.size());
+        pk->ranges.resize(4 * pk->cost.size() + kMaxCopy + 1);
         pk->ends.reserve(pk->cost.size());
     }
     catch (const std::bad_alloc&)
