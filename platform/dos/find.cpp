@@ -119,9 +119,9 @@ APIRET fillBuffer(Search& s, PVOID buf, ULONG cb, PULONG count)
     return NO_ERROR;
 }
 
-APIRET collect(const char* spec, ULONG attr, Search* out)
+APIRET collect(const char* wanted, ULONG attr, Search* out)
 {
-    std::string_view text(spec);
+    std::string_view text(wanted);
     size_t cut = text.find_last_of("\\/:");
     std::string dir;
     std::string_view pattern = text;
@@ -138,7 +138,7 @@ APIRET collect(const char* spec, ULONG attr, Search* out)
     os2host::ResolvedPath r;
     APIRET rc = os2host::resolvePath(dir, &r);
     if (rc != NO_ERROR)
-        return driveFailure(driveOfPath(spec), rc);
+        return driveFailure(driveOfPath(wanted), rc);
     if (!r.exists || !r.isDir)
         return ERROR_PATH_NOT_FOUND;
     bool atRoot = r.os2.size() <= 3;

@@ -172,7 +172,7 @@ std::string run(const std::vector<std::string>& a)
         o << "rc=" << DosMove(arg(1).c_str(), arg(2).c_str());
     } else if (op == "copy") {
         o << "rc=" << DosCopy(arg(1).c_str(), arg(2).c_str(), number(arg(3), 0));
-    } else if (op == "find") { // spec attr count [hdir ("new" for HDIR_CREATE)] [buffer size]
+    } else if (op == "find") { // pattern attr count [hdir ("new" for HDIR_CREATE)] [buffer size]
         HDIR h = a.size() > 4 && arg(4) != "new" ? number(arg(4), lastHdir) : (HDIR)HDIR_CREATE;
         ULONG count = number(arg(3), 0);
         ULONG cb = a.size() > 5 ? number(arg(5), 0) : 4096;
@@ -190,7 +190,7 @@ std::string run(const std::vector<std::string>& a)
         o << "rc=" << rc << " count=" << num(count) << entries(buf.data(), rc ? 0 : count);
     } else if (op == "findclose") {
         o << "rc=" << DosFindClose(number(arg(1), lastHdir));
-    } else if (op == "findall") { // spec attr: every match, one at a time, HDIR_SYSTEM
+    } else if (op == "findall") { // pattern attr: every match, one at a time, HDIR_SYSTEM
         HDIR h = HDIR_SYSTEM;
         ULONG count = 1;
         FILEFINDBUF3 buf;
