@@ -427,3 +427,22 @@ TEST_F(LauncherTest, NoTimerClosesAtOnceAfterTheHandOff)
     // well before a first tick would have come
     EXPECT_LT(std::stol(exits[0]["time"]) - std::stol(s["time"]), 15000);
 }
+
+TEST_F(LauncherTest, ArgumentsBeyondTheLineBufferAreLeftOut)
+{
+    // 282 characters and a blank fit with " -fA:\SETUP.INS" in 299; "-s" does not
+    std::string big(282, 'Q');
+    start(quickDeleter("C:\\TEMP\\"), Launch{{big, "-s"}});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+}
+
+TEST_F(LauncherTest, TempTooLongForItsBufferIsPassedOver)
+{
+    Launch l;
+    l.args = {"-s"};
+    l.env = {{"TEMP", "C:\\" + std::string(280, 'T')}};
+    start(quickDeleter("c:\\"), l);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["program"], "c:\\~INS0363.~MP ");
+}
