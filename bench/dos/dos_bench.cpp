@@ -88,14 +88,16 @@ void findAll(benchmark::State& state)
     state.SetItemsProcessed((int64_t)state.iterations() * 500);
 }
 
+// One name, as the launcher looks for its script: in another case than the
+// file's (a folder scan) and in its own.
 void findOne(benchmark::State& state)
 {
+    const char* name = state.range(0) ? "C:\\many\\setup.ins" : "C:\\MANY\\SETUP.INS";
     FILEFINDBUF3 buf;
     for (auto _ : state) {
         HDIR h = HDIR_SYSTEM;
         ULONG count = 1;
-        benchmark::DoNotOptimize(
-            DosFindFirst("C:\\MANY\\SETUP.INS", &h, FILE_ARCHIVED, &buf, sizeof buf, &count, FIL_STANDARD));
+        benchmark::DoNotOptimize(DosFindFirst(name, &h, FILE_ARCHIVED, &buf, sizeof buf, &count, FIL_STANDARD));
     }
 }
 
@@ -145,7 +147,7 @@ BENCHMARK(writeChunks)->Arg(4096)->Arg(65536);
 BENCHMARK(textLinesOut);
 BENCHMARK(textLinesIn);
 BENCHMARK(findAll);
-BENCHMARK(findOne);
+BENCHMARK(findOne)->Arg(0)->Arg(1);
 BENCHMARK(openClose);
 BENCHMARK(pageMemory)->Arg(65536)->Arg(1 << 20);
 

@@ -143,6 +143,26 @@ APIRET collect(const char* wanted, ULONG attr, Search* out)
         return ERROR_PATH_NOT_FOUND;
     bool atRoot = r.os2.size() <= 3;
     bool readonly = os2host::machine().drives[r.drive].readonly;
+    if (pattern.find_first_of("*?") == std::string_view::npos && pattern != "." && pattern != "..") {
+        // One name: looked up as a path, without reading the whole folder.
+        std::string full = r.os2;
+        if (full.back() != '\\')
+            full += '\\';
+        full += pattern;
+        os2host::ResolvedPath one;
+        struct stat st;
+        out->entries.clear();
+        out->next = 0;
+        if (os2host::resolvePath(full, &one) != NO_ERROR || !one.exists || stat(one.host.c_str(), &st) != 0 ||
+            (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)))
+            return NO_ERROR;
+        Entry e;
+        e.name = one.host.substr(one.host.find_last_of('/') + 1);
+        fillStatus(st, readonly, &e.status);
+        if (e.name.size() < CCHMAXPATHCOMP && attributesMatch(attr, e.status.attrFile))
+            out->entries.push_back(std::move(e));
+        return NO_ERROR;
+    }
     DIR* d = opendir(r.host.c_str());
     if (!d)
         return ERROR_PATH_NOT_FOUND;
