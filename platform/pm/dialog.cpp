@@ -265,6 +265,8 @@ using namespace pm;
 OS2API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                        ULONG idDlg, PVOID pCreateParams)
 {
+    if (long v; os2host::fault("WinLoadDlg", std::to_string(idDlg), &v))
+        return (HWND)v;
     os2host::DialogTemplate t;
     if (!os2host::loadDialogTemplate(hmod, idDlg, &t))
         return 0;

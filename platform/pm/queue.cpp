@@ -254,6 +254,8 @@ using namespace pm;
 
 OS2API HAB WinInitialize(ULONG flOptions)
 {
+    if (long v; os2host::fault("WinInitialize", "", &v))
+        return (HAB)v;
     initialised = true;
     display::backend();
     return 1;
@@ -274,6 +276,8 @@ OS2API HMQ WinCreateMsgQueue(HAB hab, LONG cmsg)
 {
     if (!initialised)
         return 0;
+    if (long v; os2host::fault("WinCreateMsgQueue", "", &v))
+        return (HMQ)v;
     if (!queueMade)
     {
         queueMade = true;

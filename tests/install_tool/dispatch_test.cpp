@@ -144,6 +144,21 @@ TEST(Frame, AnswerThatCannotBeWrittenIsDeleted)
     EXPECT_FALSE(m.exists("C:\\out.txt"));
 }
 
+// Without PM nothing is shown and nothing answered, but the input goes.
+TEST(Frame, WithoutPresentationManagerOnlyTheInputIsDeleted)
+{
+    for (const char* fault : {"WinInitialize = 0", "WinCreateMsgQueue = 0"}) {
+        SCOPED_TRACE(fault);
+        ToolMachine m(std::string("[faults]\n") + fault + "\n");
+        m.write("C:\\in.txt", "x\n");
+        m.write("C:\\out.txt", "OK\r\n");
+        EXPECT_EQ(m.run({"DeleteOldObjects", "in.txt", "out.txt"}), 0);
+        EXPECT_TRUE(m.events("msgbox").empty());
+        EXPECT_FALSE(m.exists("C:\\in.txt"));
+        EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n") << "no handler ran";
+    }
+}
+
 TEST(Frame, LongFileNameKeepsTheClosingSentence)
 {
     ToolMachine m;

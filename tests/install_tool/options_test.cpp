@@ -427,6 +427,16 @@ TEST(GetOptions, ShortInputOpensNoDialog)
     EXPECT_FALSE(m.exists("C:\\in.txt"));
 }
 
+TEST(GetOptions, DialogThatCannotBeShown)
+{
+    ToolMachine m("[faults]\nWinLoadDlg 1 = 0\n");
+    m.write("C:\\out.txt", "OK\r\n");
+    getOptions(m, Options(), {"press 1"});
+    EXPECT_EQ(boxTexts(m), (std::vector<std::string>{"Installation Error: Unable to display options dialog."
+                                                     "\n\nPress OK to cancel the installation."}));
+    EXPECT_FALSE(m.exists("C:\\out.txt"));
+}
+
 // A line longer than its buffer: the rest is read as the next line.
 TEST(GetOptions, OverlongLineSpillsIntoTheNextField)
 {
