@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -173,8 +174,17 @@ APIRET collect(const char* wanted, ULONG attr, Search* out)
         if ((dots && atRoot) || name.size() >= CCHMAXPATHCOMP || !nameMatches(pattern, name))
             continue;
         struct stat st;
-        if (fstatat(dirfd(d), de->d_name, &st, 0) != 0)
-            continue; // a dangling link is no file
+        if (fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            // A link counts as what it leads to, and only while that lies on
+            // the drive: one leading out is no entry at all.
+            os2host::ResolvedPath target;
+            std::string full = r.os2 + (r.os2.back() == '\\' ? "" : "\\") + de->d_name;
+            if (os2host::resolvePath(full, &target) != NO_ERROR || !target.exists ||
+                fstatat(dirfd(d), de->d_name, &st, 0) != 0)
+                continue;
+        }
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
             continue;
         Entry e;

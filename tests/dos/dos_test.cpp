@@ -171,9 +171,11 @@ TEST_F(Dos, PathsStayOnTheirDrive)
 {
     m.write("outside.txt", "secret");
     fs::create_directory_symlink(m.path(""), m.path("c/link"));
+    m.mkdir("c/in");
+    fs::create_directory_symlink(m.path("c/in"), m.path("c/inlink"));
     Lines out = m.probe({"pathinfo C:\\..\\OUTSIDE.TXT", "pathinfo C:\\..\\..\\..\\C\\OUTSIDE.TXT",
                          "pathinfo C:\\LINK\\OUTSIDE.TXT", "open C:\\LINK\\NEW.TXT 0x12 0x42", "cd C:\\..",
-                         "pwd 3"});
+                         "pwd 3", "findall C:\\* 0x10"});
     EXPECT_EQ(out[0], "rc=2 size=untouched attr=untouched");
     EXPECT_NE(out[1].substr(0, 4), "rc=0");
     EXPECT_EQ(out[2], "rc=5 size=untouched attr=untouched");
@@ -181,6 +183,7 @@ TEST_F(Dos, PathsStayOnTheirDrive)
     EXPECT_FALSE(m.exists("NEW.TXT"));
     EXPECT_EQ(out[4], "rc=0");
     EXPECT_EQ(out[5], "rc=0 dir=\"\" cb=256");
+    EXPECT_EQ(out[6], "rc=0 in:d---- inlink:d---- end=18"); // the link out is no entry
 }
 
 TEST_F(Dos, CurrentDirectoryPerDrive)
