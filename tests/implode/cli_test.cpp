@@ -270,3 +270,24 @@ TEST(ImplodeTool, EndCodeInTheLastBitsOfAShortStream)
     WriteFile(dir.Path("s.pk"), Hex("00 04 82 24 25 8F 80"));
     EXPECT_EQ(Tool({"-x", dir.Path("s.pk")}).exitCode, 1);
 }
+
+TEST(ImplodeBuildRule, MakesStreamsWithTheGivenSettings)
+{
+    // made by qm_implode_file when the tests were built
+    struct
+    {
+        const char* stream;
+        const char* plain;
+        const char* header;
+    } cases[] = {{"elf50000.build.pk", "elf50000.plain", "00 06"},
+                 {"text64009.build.pk", "text64009.plain", "01 04"}};
+    for (auto& c : cases)
+    {
+        Bytes stream = ReadFile(std::string(QM_IMPLODE_BUILD_STREAMS) + "/" + c.stream);
+        ASSERT_GE(stream.size(), 5u);
+        EXPECT_EQ(ToHex(Bytes(stream.begin(), stream.begin() + 2)), c.header);
+        DecodeRun run = Decode(stream);
+        EXPECT_EQ(run.result, IMPLODE_OK);
+        EXPECT_TRUE(run.out == ReadFile(DataPath(c.plain))) << c.stream;
+    }
+}
