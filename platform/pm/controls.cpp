@@ -648,9 +648,10 @@ MRESULT EXPENTRY comboProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         lineHeight(hps, &h, &d);
         // The closed list: one line of field at the top of the window.
         LONG fh = std::min<LONG>(w->cy, h + 6);
-        RECTL all{0, 0, w->cx, w->cy};
-        WinFillRect(hps, &all, CLR_PALEGRAY);
+        // Only the field is painted: the rest of the window is where the
+        // list would drop down, and the controls below show through it.
         RECTL field{0, w->cy - fh, w->cx, w->cy};
+        WinFillRect(hps, &field, CLR_PALEGRAY);
         LONG bw = fh;
         RECTL text{field.xLeft, field.yBottom, field.xRight - bw, field.yTop};
         frameRect(hps, text, CLR_DARKGRAY, CLR_WHITE);
