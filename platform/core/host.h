@@ -54,6 +54,9 @@ struct Machine
     std::string stateDir; // host folder for the machine's cross-process state
 };
 OS2HOST_API const Machine& machine();
+// The screen of a display back end that has one of its own replaces the
+// machine file's `screen` for this process.
+OS2HOST_API void setScreenSize(int cx, int cy);
 
 // The value of `key` in `[section]` of the machine file, or `fallback`.
 OS2HOST_API std::string machineValue(std::string_view section, std::string_view key,

@@ -470,6 +470,11 @@ const Machine& machine()
 {
     return state().machine;
 }
+void setScreenSize(int cx, int cy)
+{
+    state().machine.screenCx = cx;
+    state().machine.screenCy = cy;
+}
 const std::string& runStateDir()
 {
     return state().runDir;

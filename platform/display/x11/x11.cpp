@@ -258,10 +258,8 @@ bool init()
     }
     XkbSetDetectableAutoRepeat(dpy, True, nullptr);
     // The screen PM programs see is the X screen.
-    os2host::Machine& m = const_cast<os2host::Machine&>(os2host::machine());
-    m.screenCx = DisplayWidth(dpy, screenNo);
-    m.screenCy = DisplayHeight(dpy, screenNo);
-    screenCy = m.screenCy;
+    os2host::setScreenSize(DisplayWidth(dpy, screenNo), DisplayHeight(dpy, screenNo));
+    screenCy = DisplayHeight(dpy, screenNo);
     int cp = os2host::settings().codePage;
     if (cp == 437 || cp == 850)
         toCodePage = iconv_open(("IBM" + std::to_string(cp)).c_str(), "ISO-8859-1");
