@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,11 +30,20 @@ OS2API ULONG WinMessageBox(HWND, HWND, PCSZ text, PCSZ title, ULONG, ULONG)
 
 // The host layer reads its settings when it is loaded: set them and start
 // again once, on a machine of our own.
+static void RemoveMachine()
+{
+    if (const char* root = getenv("QMFUZZ_ROOT"))
+        std::filesystem::remove_all(root);
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     const char* cp = getenv("OS2HOST_CODEPAGE");
     if (cp && std::strcmp(cp, QM_FUZZ_CODEPAGE) == 0)
+    {
+        atexit(RemoveMachine);
         return 0;
+    }
     char dir[] = "/tmp/qmfuzz-XXXXXX";
     if (!mkdtemp(dir))
         return 0;
@@ -52,6 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     setenv("OS2HOST_MACHINE", ini.c_str(), 1);
     setenv("OS2HOST_DISPLAY", "headless", 1);
     setenv("OS2HOST_CODEPAGE", QM_FUZZ_CODEPAGE, 1);
+    setenv("QMFUZZ_ROOT", root.c_str(), 1);
     execv("/proc/self/exe", *argv);
     return 0;
 }
