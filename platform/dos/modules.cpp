@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "dos_host.h"
 #include "dos_internal.h"
 
 namespace
@@ -293,4 +294,18 @@ OS2API APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
         path = m->os2Path;
     }
     return dos::copyOut(path, pch, cbName) ? NO_ERROR : ERROR_BAD_LENGTH;
+}
+
+bool os2host::findModule(std::string_view name, std::string* host, std::string* os2)
+{
+    if (name.empty())
+        return false;
+    if (!isPath(name))
+        return findModuleFile(name, host, os2);
+    os2host::ResolvedPath r;
+    if (os2host::resolvePath(name, &r) != NO_ERROR || !r.exists || r.isDir)
+        return false;
+    *host = r.host;
+    *os2 = r.os2;
+    return true;
 }

@@ -3,9 +3,9 @@
 // process, as the desktop's do. Every change rewrites the whole file
 // (new file, then rename).
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "dos_host.h"
 #include "host.h"
 #include "initext.h"
 #include "os2wp.h"
@@ -31,37 +31,12 @@ bool loadState(initext::File* ini) { return initext::load(kStateFile, ini); }
 
 bool saveState(const initext::File& ini) { return initext::save(kStateFile, ini); }
 
-// The library a module name stands for, found as DosLoadModule finds it:
-// a path as given; a name with ".DLL" added (unless it has an extension)
-// along the libpath, then among the layer's own libraries. The library is
-// only found, never loaded.
+// The class library is only found, as DosLoadModule finds modules; it is
+// never loaded or run.
 bool findClassLibrary(const std::string& name)
 {
-    if (name.empty())
-        return false;
-    if (name.find_first_of("\\/:") != std::string::npos) {
-        os2host::ResolvedPath r;
-        return os2host::resolvePath(name, &r) == NO_ERROR && r.exists && !r.isDir;
-    }
-    std::string file = name;
-    if (file.find('.') == std::string::npos)
-        file += ".DLL";
-    for (const std::string& dir : os2host::machine().libpath) {
-        std::string candidate = dir;
-        if (!candidate.empty() && candidate.back() != '\\')
-            candidate += '\\';
-        os2host::ResolvedPath r;
-        if (os2host::resolvePath(candidate + file, &r) == NO_ERROR && r.exists && !r.isDir)
-            return true;
-    }
-    std::error_code ec;
-    const std::string& lib = os2host::layerLibDir();
-    if (lib.empty())
-        return false;
-    for (const auto& de : std::filesystem::directory_iterator(lib, ec))
-        if (initext::sameName(de.path().filename().string(), file) && de.is_regular_file(ec))
-            return true;
-    return false;
+    std::string host, os2;
+    return os2host::findModule(name, &host, &os2);
 }
 
 bool classRegistered(const initext::File& ini, const std::string& cls)
