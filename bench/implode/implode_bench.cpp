@@ -139,14 +139,19 @@ int Register()
         {
             std::string label = std::string(name) + (mode ? "/coded" : "/raw") + "/4096";
             benchmark::RegisterBenchmark(("Decode/" + label).c_str(), Decode, name, mode, 4096)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            // the compressor works on segments in several threads: count the
+            // time that passes, not this thread's processor time
             benchmark::RegisterBenchmark(("Encode/" + label).c_str(), Encode, name, mode, 4096)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     for (int dict : {1024, 2048})
         benchmark::RegisterBenchmark(("Encode/exe/raw/" + std::to_string(dict)).c_str(), Encode,
                                      "exe", 0, dict)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     return 0;
 }
 

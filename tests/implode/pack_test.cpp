@@ -319,3 +319,21 @@ TEST(PackBound, HoldsForTheWorstInput)
     EXPECT_LE(stream.size(), ImplodePackBound(data.size()));
     EXPECT_EQ(Decode(stream).out, data);
 }
+
+TEST(PackSegments, StreamDependsOnTheInputAlone)
+{
+    // segments are packed by several threads at once; the stream must not
+    // depend on which thread took which segment, nor on earlier calls
+    Bytes text = ReadFile(DataPath("text64009.plain"));
+    Bytes elf = ReadFile(DataPath("elf50000.plain"));
+    Bytes data;
+    while (data.size() < 700000)
+    {
+        data.insert(data.end(), text.begin(), text.end());
+        data.insert(data.end(), elf.begin(), elf.end());
+    }
+    Bytes first = Pack(data, 0, 4096);
+    for (int run = 0; run < 3; run++)
+        EXPECT_TRUE(Pack(data, 0, 4096) == first) << "run " << run;
+    EXPECT_TRUE(Decode(first).out == data);
+}

@@ -15,12 +15,20 @@
 // nearest position sharing any given number of leading bytes, so one walk
 // down the tree finds the nearest source for every length of 3 or more.
 // Copies of length 2 take the newest position of the same byte pair.
+//
+// Each segment starts with trees that hold just the dictionary's reach of
+// bytes before it, so segments depend on the input alone and several threads
+// can work on them at once; the stream is the same for any number of threads.
 #include "implodepack.h"
 
 #include "implode.h"
 
+#include <atomic>
+#include <memory>
 #include <new>
 #include <string.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -32,7 +40,8 @@ namespace
 
 constexpr int kMaxCopy = 518;           // 519 is the end code
 constexpr uint32_t kShortReach = 256;   // length-2 copies send 2 low distance bits
-constexpr uint32_t kSegment = 1u << 18; // positions per shortest-path run
+constexpr uint32_t kSegment = 1u << 16; // positions per shortest-path run
+constexpr unsigned kMaxThreads = 8;
 constexpr uint32_t kRing = 8192;        // longer than the largest distance
 constexpr uint32_t kHashBits = 16;
 constexpr int kTreeDepth = 48;          // nodes visited per position at most
@@ -363,6 +372,89 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
     }
 }
 
+// Fills the trees and the byte-pair table with the positions before start
+// that a copy from the segment can reach.
+void PrimeSegment(Packer& pk, uint32_t start)
+{
+    memset(pk.root, 0, sizeof pk.root); // kNoNode
+    memset(pk.lastPair, 0, sizeof pk.lastPair);
+    uint32_t from = start > pk.dictSize ? start - pk.dictSize : 0;
+    for (uint32_t pos = from; pos < start; pos++)
+    {
+        pk.lastPair[Load16(pk.in + pos)] = pos + kRing;
+        if (pos + 2 < pk.size)
+        {
+            pk.rangeCount = 0;
+            FindMatches(pk, pos);
+        }
+    }
+    pk.rangeCount = 0;
+}
+
+// One segment's items: whole bytes, then the bits of a last, partial byte.
+struct SegmentBits
+{
+    std::vector<uint8_t> bytes;
+    uint64_t acc = 0;
+    int count = 0;
+};
+
+struct Job
+{
+    const uint8_t* in;
+    uint32_t size;
+    int literalMode;
+    int dictBits;
+    uint32_t dictSize;
+    uint32_t segments;
+    std::atomic<uint32_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<SegmentBits> out;
+};
+
+// Packs segments, taking the next free one each time, until none is left.
+void Work(Job& job)
+{
+    try
+    {
+        std::unique_ptr<Packer> pk(new Packer);
+        pk->in = job.in;
+        pk->size = job.size;
+        pk->dictSize = job.dictSize;
+        pk->literalMode = job.literalMode;
+        pk->dictBits = job.dictBits;
+        BuildCosts(pk->costs, job.literalMode, job.dictBits);
+        for (uint32_t length = 2; length <= kMaxCopy; length++)
+            pk->packedLength[length] =
+                (static_cast<uint32_t>(pk->costs.length[length]) << 10) + length;
+        size_t positions = (job.size < kSegment ? job.size : kSegment) + 1;
+        pk->cost.resize(positions);
+        pk->firstRange.reserve(positions);
+        pk->ranges.resize(4 * positions + kMaxCopy + 1);
+        pk->ends.reserve(positions);
+        for (;;)
+        {
+            uint32_t segment = job.next++;
+            if (segment >= job.segments || job.failed)
+                break;
+            uint32_t start = segment * kSegment;
+            uint32_t end = job.size - start > kSegment ? start + kSegment : job.size;
+            PrimeSegment(*pk, start);
+            SegmentBits& bits = job.out[segment];
+            bits.bytes.resize(((end - start) * 14 + 7) / 8 + 8);
+            BitWriter bw{bits.bytes.data(), 0, 0, 0};
+            PackSegment(*pk, bw, start, end);
+            bits.bytes.resize(bw.pos);
+            bits.acc = bw.acc;
+            bits.count = bw.count;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        job.failed = true;
+    }
+}
+
 } // namespace
 
 size_t ImplodePackBound(size_t size)
@@ -385,50 +477,55 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     if (outCapacity < ImplodePackBound(size))
         return IMPLODEPACK_NO_ROOM;
 
-    Packer* pk = new (std::nothrow) Packer;
-    if (pk == nullptr)
-        return IMPLODEPACK_NO_MEMORY;
-    pk->in = input;
-    pk->size = static_cast<uint32_t>(size);
-    pk->dictSize = static_cast<uint32_t>(dictSize);
-    pk->literalMode = literalMode;
-    pk->dictBits = dictBits;
-    BuildCosts(pk->costs, literalMode, dictBits);
-    for (uint32_t length = 2; length <= kMaxCopy; length++)
-        pk->packedLength[length] = (static_cast<uint32_t>(pk->costs.length[length]) << 10) + length;
-    memset(pk->root, 0, sizeof pk->root); // kNoNode
-    memset(pk->lastPair, 0, sizeof pk->lastPair);
-
-    // the work lists grow with the input; running out of memory there is
-    // reported like any other failed allocation
+    Job job;
+    job.in = input;
+    job.size = static_cast<uint32_t>(size);
+    job.literalMode = literalMode;
+    job.dictBits = dictBits;
+    job.dictSize = static_cast<uint32_t>(dictSize);
+    job.segments = static_cast<uint32_t>((size + kSegment - 1) / kSegment);
     try
     {
-        pk->cost.resize((size < kSegment ? size : kSegment) + 1);
-        pk->firstRange.reserve(pk->cost.size());
-        pk->ranges.resize(4 * pk->cost.size() + kMaxCopy + 1);
-        pk->ends.reserve(pk->cost.size());
+        job.out.resize(job.segments);
     }
     catch (const std::bad_alloc&)
     {
-        delete pk;
         return IMPLODEPACK_NO_MEMORY;
     }
+
+    // helpers for the other segments, as far as the machine has threads for
+    // them; this thread works too, so a refused thread costs only time
+    unsigned threads = std::thread::hardware_concurrency();
+    if (threads > kMaxThreads)
+        threads = kMaxThreads;
+    if (threads > job.segments)
+        threads = job.segments;
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; t++)
+    {
+        try
+        {
+            helpers.emplace_back(Work, std::ref(job));
+        }
+        catch (const std::exception&)
+        {
+            break;
+        }
+    }
+    Work(job);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (job.failed)
+        return IMPLODEPACK_NO_MEMORY;
 
     output[0] = static_cast<uint8_t>(literalMode);
     output[1] = static_cast<uint8_t>(dictBits);
     BitWriter bw{output, 2, 0, 0};
-    try
+    for (const SegmentBits& bits : job.out)
     {
-        for (uint32_t start = 0; start < pk->size; start += kSegment)
-        {
-            uint32_t end = pk->size - start > kSegment ? start + kSegment : pk->size;
-            PackSegment(*pk, bw, start, end);
-        }
-    }
-    catch (const std::bad_alloc&)
-    {
-        delete pk;
-        return IMPLODEPACK_NO_MEMORY;
+        for (uint8_t byte : bits.bytes)
+            bw.Put(byte, 8);
+        bw.Put(static_cast<uint32_t>(bits.acc), bits.count);
     }
     // end code: a copy of length 519
     bw.Put(1, 1);
@@ -436,6 +533,5 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     bw.Put(0xFF, 8);
     bw.Flush();
     *outLength = bw.pos;
-    delete pk;
     return IMPLODEPACK_OK;
 }
