@@ -724,8 +724,8 @@ int main(int argc, char* argv[])
                     aCommands[i].pfnHandler(argv[2], argv[3]);
             }
             WinDestroyMsgQueue(hmq);
+            WinTerminate(hab);
         }
-        WinTerminate(hab);
     }
     /* The script's input file goes on every path that named one. */
     if (argc >= 3)
