@@ -79,8 +79,8 @@ TEST(ImplodeTables, AreThePublishedCanonicalCodes)
     // the two examples the format's description gives
     EXPECT_EQ(ImplodeLengthWidths[1], 2);
     EXPECT_EQ(ImplodeLengthCodes[1], 3); // length 3: two 1 bits
-    EXPECT_EQ(ImplodeLiteralWidths[' '], 4);
-    EXPECT_EQ(ImplodeLiteralCodes[' '], 15); // space: four 1 bits
+    EXPECT_EQ(ImplodeLiteralWidths[0x20], 4);
+    EXPECT_EQ(ImplodeLiteralCodes[0x20], 15); // space: four 1 bits
     EXPECT_EQ(ImplodeLiteralWidths[0xFF], 13);
     for (int s = 0; s < 16; s++)
     {
