@@ -30,8 +30,7 @@ Bytes ReadFile(const std::string& path, size_t limit)
 {
     std::ifstream in(path, std::ios::binary);
     Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() > limit)
-        b.resize(limit);
+    if (b.size() > limit) b.resize(limit);
     return b;
 }
 
@@ -39,8 +38,7 @@ const Bytes& Data(const std::string& name)
 {
     static std::map<std::string, Bytes> cache;
     auto it = cache.find(name);
-    if (it != cache.end())
-        return it->second;
+    if (it != cache.end()) return it->second;
     Bytes b;
     if (name == "exe")
     {
@@ -63,7 +61,8 @@ Bytes Pack(const Bytes& in, int mode, int dict)
 {
     Bytes out(ImplodePackBound(in.size()));
     size_t length = 0;
-    if (ImplodePack(in.data(), in.size(), mode, dict, out.data(), out.size(), &length) != IMPLODEPACK_OK)
+    if (ImplodePack(in.data(), in.size(), mode, dict, out.data(), out.size(), &length) !=
+        IMPLODEPACK_OK)
         std::abort();
     out.resize(length);
     return out;
@@ -83,8 +82,7 @@ uint32_t Read(uint8_t* buffer, uint32_t* size, void* user)
 {
     Feed* f = static_cast<Feed*>(user);
     size_t n = f->stream->size() - f->pos;
-    if (n > *size)
-        n = *size;
+    if (n > *size) n = *size;
     std::memcpy(buffer, f->stream->data() + f->pos, n);
     f->pos += n;
     return static_cast<uint32_t>(n);
@@ -107,8 +105,7 @@ void Decode(benchmark::State& state, std::string name, int mode, int dict)
     {
         Feed f{&stream, 0, out.data(), 0};
         ImplodeDecode(Read, Write, s, &f);
-        if (f.written != plain.size())
-            state.SkipWithError("decoded size differs");
+        if (f.written != plain.size()) state.SkipWithError("decoded size differs");
         benchmark::DoNotOptimize(out.data());
     }
     std::free(s);
@@ -129,7 +126,8 @@ void Encode(benchmark::State& state, std::string name, int mode, int dict)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
     state.counters["input"] = static_cast<double>(plain.size());
     state.counters["output"] = static_cast<double>(length);
-    state.counters["ratio_pct"] = 100.0 * static_cast<double>(length) / static_cast<double>(plain.size());
+    state.counters["ratio_pct"] =
+        100.0 * static_cast<double>(length) / static_cast<double>(plain.size());
 }
 
 int Register()

@@ -27,20 +27,16 @@ struct Run
 uint32_t Read(uint8_t* buffer, uint32_t* size, void* user)
 {
     Run* r = static_cast<Run*>(user);
-    if (*size != IMPLODE_IN_SIZE)
-        abort();
+    if (*size != IMPLODE_IN_SIZE) abort();
     if (r->written >= kOutputLimit)
     {
         r->cut = true; // the caller's way to stop a decode early
         return 0;
     }
     size_t n = r->size - r->pos;
-    if (r->pos > 0 && n > r->piece)
-        n = r->piece;
-    if (n > *size)
-        n = *size;
-    if (n > 0)
-        memcpy(buffer, r->data + r->pos, n);
+    if (r->pos > 0 && n > r->piece) n = r->piece;
+    if (n > *size) n = *size;
+    if (n > 0) memcpy(buffer, r->data + r->pos, n);
     r->pos += n;
     return static_cast<uint32_t>(n);
 }
@@ -48,40 +44,32 @@ uint32_t Read(uint8_t* buffer, uint32_t* size, void* user)
 void Write(uint8_t* buffer, uint32_t* count, void* user)
 {
     Run* r = static_cast<Run*>(user);
-    if (r->sawFinal)
-        r->badBlock = true; // nothing may follow the short final block
-    if (*count != IMPLODE_BLOCK_SIZE)
-        r->sawFinal = true;
+    if (r->sawFinal) r->badBlock = true; // nothing may follow the short final block
+    if (*count != IMPLODE_BLOCK_SIZE) r->sawFinal = true;
     r->written += *count;
-    if (r->out.size() < kOutputLimit)
-        r->out.insert(r->out.end(), buffer, buffer + *count);
+    if (r->out.size() < kOutputLimit) r->out.insert(r->out.end(), buffer, buffer + *count);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     // the first byte sets the size of the later reads, the rest is the stream
     Run r{data + 1, size - 1, 0, static_cast<size_t>(data[0]) * 9 + 1, 0, false, false, false, {}};
     ImplodeState* state = static_cast<ImplodeState*>(calloc(1, sizeof(ImplodeState)));
     int result = ImplodeDecode(Read, Write, state, &r);
     free(state);
-    if (result < 0 || result > 3 || r.badBlock)
-        abort();
-    if (result != IMPLODE_OK && r.written != 0)
-        abort();
-    if (result == IMPLODE_OK && !r.sawFinal && r.written % IMPLODE_BLOCK_SIZE != 0)
-        abort();
+    if (result < 0 || result > 3 || r.badBlock) abort();
+    if (result != IMPLODE_OK && r.written != 0) abort();
+    if (result == IMPLODE_OK && !r.sawFinal && r.written % IMPLODE_BLOCK_SIZE != 0) abort();
     // the model sees the whole stream at once and must agree, unless the
     // decode was stopped early
     if (!r.cut)
     {
         implode_test::ModelResult model =
             implode_test::ModelDecode(implode_test::Bytes(data + 1, data + size));
-        if (model.result != result || model.out != r.out)
-            abort();
+        if (model.result != result || model.out != r.out) abort();
     }
     return 0;
 }

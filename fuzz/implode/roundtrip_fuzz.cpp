@@ -21,10 +21,8 @@ uint32_t Read(uint8_t* buffer, uint32_t* size, void* user)
 {
     Sink* s = static_cast<Sink*>(user);
     size_t n = s->size - s->pos;
-    if (n > *size)
-        n = *size;
-    if (n > 0)
-        memcpy(buffer, s->stream + s->pos, n);
+    if (n > *size) n = *size;
+    if (n > 0) memcpy(buffer, s->stream + s->pos, n);
     s->pos += n;
     return static_cast<uint32_t>(n);
 }
@@ -39,8 +37,7 @@ void Write(uint8_t* buffer, uint32_t* count, void* user)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     // the first byte picks the literal mode and the dictionary
     int mode = data[0] & 1;
     int dictSize = 1024 << ((data[0] >> 1) % 3);
@@ -48,15 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t n = size - 1;
     std::vector<uint8_t> stream(ImplodePackBound(n));
     size_t length = 0;
-    if (ImplodePack(input, n, mode, dictSize, stream.data(), stream.size(), &length) != IMPLODEPACK_OK)
+    if (ImplodePack(input, n, mode, dictSize, stream.data(), stream.size(), &length) !=
+        IMPLODEPACK_OK)
         abort();
-    if (length > stream.size() || length < 4)
-        abort();
+    if (length > stream.size() || length < 4) abort();
     if (length < 5)
     {
         // only the empty input gives the bare header and end code
-        if (n != 0)
-            abort();
+        if (n != 0) abort();
         return 0;
     }
     Sink sink{stream.data(), length, 0, {}};

@@ -6,6 +6,7 @@
 /* The format's code tables in stream order.  They are the canonical codes of
    the published code lengths, sent most significant bit first with every bit
    inverted, and stored here with the first bit sent in bit 0. */
+/* clang-format off */
 const uint8_t ImplodeLiteralWidths[256] = {
     11, 12, 12, 12, 12, 12, 12, 12, 12, 8, 7, 12, 12, 7, 12, 12,
     12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,
@@ -66,6 +67,7 @@ const uint8_t ImplodeDistanceCodes[64] = {
     0x74, 0x34, 0x54, 0x14, 0x64, 0x24, 0x44, 0x04, 0x78, 0x38, 0x58, 0x18, 0x68, 0x28, 0x48, 0x08,
     0xF0, 0x70, 0xB0, 0x30, 0xD0, 0x50, 0x90, 0x10, 0xE0, 0x60, 0xA0, 0x20, 0xC0, 0x40, 0x80, 0x00,
 };
+/* clang-format on */
 
 const uint8_t ImplodeLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 
@@ -79,8 +81,7 @@ const uint16_t ImplodeLengthBases[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22, 
 /* Stores symbol s at every index of a 256-entry table whose low width(s) bits
    equal its code.  Lower symbols are stored last, so they win where codes
    would overlap (they never do for the complete codes of the format). */
-static void BuildLookup(uint32_t count, const uint8_t* widths, const uint8_t* codes,
-                        uint8_t* table)
+static void BuildLookup(uint32_t count, const uint8_t* widths, const uint8_t* codes, uint8_t* table)
 {
     for (uint32_t s = count; s-- > 0;)
     {
@@ -90,8 +91,7 @@ static void BuildLookup(uint32_t count, const uint8_t* widths, const uint8_t* co
     }
 }
 
-static void FillStage(uint8_t* table, uint32_t size, uint32_t first, uint32_t width,
-                      uint8_t symbol)
+static void FillStage(uint8_t* table, uint32_t size, uint32_t first, uint32_t width, uint8_t symbol)
 {
     uint32_t step = 1u << width;
     for (uint32_t i = first; i < size; i += step)
@@ -140,8 +140,7 @@ static uint32_t ReadInput(ImplodeState* state)
     state->inPos = IMPLODE_IN_SIZE;
     uint32_t count = state->readFn(state->inBuf, &state->inPos, state->userValue);
     /* a callback that claims more than the buffer holds gets no further */
-    if (count > IMPLODE_IN_SIZE)
-        count = IMPLODE_IN_SIZE;
+    if (count > IMPLODE_IN_SIZE) count = IMPLODE_IN_SIZE;
     state->inCount = count;
     return count;
 }
@@ -160,8 +159,7 @@ static inline int ConsumeBits(ImplodeState* state, uint32_t n)
     state->bitBuf >>= old;
     if (state->inPos == state->inCount)
     {
-        if (ReadInput(state) == 0)
-            return 1;
+        if (ReadInput(state) == 0) return 1;
         state->inPos = 0;
     }
     state->bitBuf |= (uint32_t)state->inBuf[state->inPos++] << 8;
@@ -176,29 +174,24 @@ static inline uint32_t DecodeSymbol(ImplodeState* state)
 {
     if (state->bitBuf & 1)
     {
-        if (ConsumeBits(state, 1))
-            return SYMBOL_NO_INPUT;
+        if (ConsumeBits(state, 1)) return SYMBOL_NO_INPUT;
         uint32_t s = state->lenLookup[state->bitBuf & 0xFF];
-        if (ConsumeBits(state, state->lenWidths[s]))
-            return SYMBOL_NO_INPUT;
+        if (ConsumeBits(state, state->lenWidths[s])) return SYMBOL_NO_INPUT;
         uint32_t value = s;
         uint32_t extra = state->lenExtraBits[s];
         if (extra != 0)
         {
             uint32_t e = state->bitBuf & ((1u << extra) - 1);
-            if (ConsumeBits(state, extra))
-                return SYMBOL_NO_INPUT;
+            if (ConsumeBits(state, extra)) return SYMBOL_NO_INPUT;
             value = state->lenBase[s] + e;
         }
         return value + 256;
     }
-    if (ConsumeBits(state, 1))
-        return SYMBOL_NO_INPUT;
+    if (ConsumeBits(state, 1)) return SYMBOL_NO_INPUT;
     if (state->literalMode == 0)
     {
         uint32_t literal = state->bitBuf & 0xFF;
-        if (ConsumeBits(state, 8))
-            return SYMBOL_NO_INPUT;
+        if (ConsumeBits(state, 8)) return SYMBOL_NO_INPUT;
         return literal;
     }
     uint32_t v;
@@ -209,26 +202,22 @@ static inline uint32_t DecodeSymbol(ImplodeState* state)
         {
             if ((state->bitBuf & 0x3F) != 0)
             {
-                if (ConsumeBits(state, 4))
-                    return SYMBOL_NO_INPUT;
+                if (ConsumeBits(state, 4)) return SYMBOL_NO_INPUT;
                 v = state->ascLookup1[state->bitBuf & 0xFF];
             }
             else
             {
-                if (ConsumeBits(state, 6))
-                    return SYMBOL_NO_INPUT;
+                if (ConsumeBits(state, 6)) return SYMBOL_NO_INPUT;
                 v = state->ascLookup2[state->bitBuf & 0x7F];
             }
         }
     }
     else
     {
-        if (ConsumeBits(state, 8))
-            return SYMBOL_NO_INPUT;
+        if (ConsumeBits(state, 8)) return SYMBOL_NO_INPUT;
         v = state->ascLookup3[state->bitBuf & 0xFF];
     }
-    if (ConsumeBits(state, state->ascWidths[v]))
-        return SYMBOL_NO_INPUT;
+    if (ConsumeBits(state, state->ascWidths[v])) return SYMBOL_NO_INPUT;
     return v;
 }
 
@@ -237,20 +226,17 @@ static inline uint32_t DecodeSymbol(ImplodeState* state)
 static inline uint32_t DecodeDistance(ImplodeState* state, uint32_t length)
 {
     uint32_t p = state->distLookup[state->bitBuf & 0xFF];
-    if (ConsumeBits(state, state->distWidths[p]))
-        return 0;
+    if (ConsumeBits(state, state->distWidths[p])) return 0;
     uint32_t d;
     if (length == 2)
     {
         d = (p << 2) | (state->bitBuf & 3);
-        if (ConsumeBits(state, 2))
-            return 0;
+        if (ConsumeBits(state, 2)) return 0;
     }
     else
     {
         d = (p << state->dictBits) | (state->bitBuf & state->dictMask);
-        if (ConsumeBits(state, state->dictBits))
-            return 0;
+        if (ConsumeBits(state, state->dictBits)) return 0;
     }
     return d + 1;
 }
@@ -266,8 +252,7 @@ static void DecodeItems(ImplodeState* state)
     for (;;)
     {
         uint32_t v = DecodeSymbol(state);
-        if (v >= SYMBOL_END)
-            break;
+        if (v >= SYMBOL_END) break;
         if (v < 256)
         {
             state->window[state->outPos++] = (uint8_t)v;
@@ -276,8 +261,7 @@ static void DecodeItems(ImplodeState* state)
         {
             uint32_t length = v - 254;
             uint32_t d = DecodeDistance(state, length);
-            if (d == 0)
-                break;
+            if (d == 0) break;
             uint8_t* to = state->window + state->outPos;
             const uint8_t* from = to - d;
             if (d >= 8 && state->outPos + length + 7 <= IMPLODE_WINDOW_SIZE)
@@ -320,8 +304,7 @@ int ImplodeDecode(ImplodeReadFn readFn, ImplodeWriteFn writeFn, ImplodeState* st
     state->readFn = readFn;
     state->writeFn = writeFn;
     state->userValue = userValue;
-    if (ReadInput(state) <= 4)
-        return IMPLODE_SHORT_INPUT;
+    if (ReadInput(state) <= 4) return IMPLODE_SHORT_INPUT;
 
     state->literalMode = state->inBuf[0];
     state->dictBits = state->inBuf[1];
@@ -329,8 +312,7 @@ int ImplodeDecode(ImplodeReadFn readFn, ImplodeWriteFn writeFn, ImplodeState* st
     state->extraBits = 0;
     state->inPos = 3;
 
-    if (state->dictBits < 4 || state->dictBits > 6)
-        return IMPLODE_BAD_DICT;
+    if (state->dictBits < 4 || state->dictBits > 6) return IMPLODE_BAD_DICT;
     state->dictMask = 0xFFFFu >> (16 - state->dictBits);
 
     if (state->literalMode == 1)

@@ -37,9 +37,9 @@
 #define IMPLODE_BAD_MODE 2    /* literal-mode byte is neither 0 nor 1 */
 #define IMPLODE_SHORT_INPUT 3 /* the first read delivered fewer than 5 bytes */
 
-#define IMPLODE_IN_SIZE 2048     /* input buffer, and the size asked of readFn */
-#define IMPLODE_BLOCK_SIZE 4096  /* size of every full output block */
-#define IMPLODE_RESERVE 517      /* room for the overshoot of a copy */
+#define IMPLODE_IN_SIZE 2048    /* input buffer, and the size asked of readFn */
+#define IMPLODE_BLOCK_SIZE 4096 /* size of every full output block */
+#define IMPLODE_RESERVE 517     /* room for the overshoot of a copy */
 #define IMPLODE_WINDOW_SIZE (2 * IMPLODE_BLOCK_SIZE + IMPLODE_RESERVE)
 
 /* Copies up to *size bytes (always 2048 on entry) into buffer and returns

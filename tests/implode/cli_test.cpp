@@ -212,7 +212,7 @@ TEST(ImplodeTool, UnreadableInputAndUnwritableOutput)
 
 struct EndCase
 {
-    long cut;  // bytes dropped from the end (negative: bytes of 0xA5 added)
+    long cut; // bytes dropped from the end (negative: bytes of 0xA5 added)
     bool complete;
 };
 

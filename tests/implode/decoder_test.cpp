@@ -107,8 +107,7 @@ static std::vector<Vector> ManifestVectors()
     std::string line;
     while (std::getline(in, line))
     {
-        if (line.empty() || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         std::string file;
         fields >> file;
@@ -149,11 +148,11 @@ TEST_P(ImplodeVector, DecodesToItsPlainBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, ImplodeVector, ::testing::ValuesIn(ManifestVectors()),
-                         [](const ::testing::TestParamInfo<Vector>& info) {
+                         [](const ::testing::TestParamInfo<Vector>& info)
+                         {
                              std::string name = info.param.file;
                              for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 
@@ -224,18 +223,15 @@ TEST_P(ImplodeHeader, IsRefusedWithoutWriting)
     EXPECT_EQ(run.reads, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, ImplodeHeader,
-                         ::testing::Values(HeaderCase{"", 3}, HeaderCase{"00", 3},
-                                           HeaderCase{"00 06", 3},
-                                           HeaderCase{"00 06 01 FF", 3}, // empty output
-                                           HeaderCase{"07 09 01 FF", 3}, // short before all else
-                                           HeaderCase{"00 03 01 FF 00", 1},
-                                           HeaderCase{"00 07 01 FF 00", 1},
-                                           HeaderCase{"00 00 01 FF 00", 1},
-                                           HeaderCase{"00 FF 01 FF 00", 1},
-                                           HeaderCase{"05 07 01 FF 00", 1}, // dictionary first
-                                           HeaderCase{"02 06 01 FF 00", 2},
-                                           HeaderCase{"FF 04 01 FF 00", 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ImplodeHeader,
+    ::testing::Values(HeaderCase{"", 3}, HeaderCase{"00", 3}, HeaderCase{"00 06", 3},
+                      HeaderCase{"00 06 01 FF", 3}, // empty output
+                      HeaderCase{"07 09 01 FF", 3}, // short before all else
+                      HeaderCase{"00 03 01 FF 00", 1}, HeaderCase{"00 07 01 FF 00", 1},
+                      HeaderCase{"00 00 01 FF 00", 1}, HeaderCase{"00 FF 01 FF 00", 1},
+                      HeaderCase{"05 07 01 FF 00", 1}, // dictionary first
+                      HeaderCase{"02 06 01 FF 00", 2}, HeaderCase{"FF 04 01 FF 00", 2}));
 
 TEST(ImplodeHeader, ShortFirstReadIsRefusedEvenWhenMoreInputFollows)
 {
@@ -303,7 +299,8 @@ class ImplodeCopy : public ::testing::TestWithParam<CopyCase>
 TEST_P(ImplodeCopy, MatchesTheModel)
 {
     const CopyCase& c = GetParam();
-    Bytes before(static_cast<size_t>(c.literalsBefore)), after(static_cast<size_t>(c.literalsAfter));
+    Bytes before(static_cast<size_t>(c.literalsBefore)),
+        after(static_cast<size_t>(c.literalsAfter));
     for (size_t i = 0; i < before.size(); i++)
         before[i] = static_cast<uint8_t>(1 + i % 253);
     for (size_t i = 0; i < after.size(); i++)
@@ -525,17 +522,17 @@ TEST_P(ImplodeHostile, AgreesWithTheModel)
 
 INSTANTIATE_TEST_SUITE_P(
     Hex, ImplodeHostile,
-    ::testing::Values(HostileCase{"00 06 FF FF FF FF FF FF FF FF", 0}, // copies from before the start
+    ::testing::Values(HostileCase{"00 06 FF FF FF FF FF FF FF FF",
+                                  0}, // copies from before the start
                       HostileCase{"00 06 00 00 00 00 00 00 00 00", 0}, // zero literals
                       HostileCase{"01 06 00 00 00 00 00 00 00 00", 0}, // coded, deepest stage
                       HostileCase{"01 06 FF FF FF FF FF FF FF FF", 0},
                       HostileCase{"01 04 AA 55 AA 55 AA 55 AA 55", 0},
                       HostileCase{"00 04 FE FF FF FF FF FF FF FF FF FF", 0}, // literal then copies
                       HostileCase{"01 05 01 00 01 00 01 00 01 00", 0},
-                      HostileCase{"00 06 01 FE 7F 00 00", 0},  // 518 at distance 4096
-                      HostileCase{"01 06 00 00 00", 0},        // ends inside a literal
-                      HostileCase{"00 05 81 FF", 3},
-                      HostileCase{"00 06 80 00 00 00 00", 0}));
+                      HostileCase{"00 06 01 FE 7F 00 00", 0}, // 518 at distance 4096
+                      HostileCase{"01 06 00 00 00", 0},       // ends inside a literal
+                      HostileCase{"00 05 81 FF", 3}, HostileCase{"00 06 80 00 00 00 00", 0}));
 
 TEST(ImplodeHostile, LongRunsOfEveryByteStayInBounds)
 {
@@ -566,11 +563,9 @@ TEST(ImplodeHostile, ReadCallbackClaimingTooMuchIsHeldToTheBuffer)
         static uint32_t Read(uint8_t* buffer, uint32_t* size, void* user)
         {
             Liar* liar = static_cast<Liar*>(user);
-            if (++liar->calls > 3)
-                return 0;
+            if (++liar->calls > 3) return 0;
             std::memset(buffer, 0xFF, *size);
-            if (liar->calls == 1)
-                buffer[0] = 0, buffer[1] = 6;
+            if (liar->calls == 1) buffer[0] = 0, buffer[1] = 6;
             return 100000;
         }
         static void Write(uint8_t* buffer, uint32_t* count, void* user)

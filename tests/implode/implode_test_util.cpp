@@ -23,10 +23,8 @@ Bytes Hex(const std::string& text)
     Bytes out;
     std::string digits;
     for (char c : text)
-        if (c != ' ')
-            digits += c;
-    if (digits.size() % 2 != 0)
-        throw std::invalid_argument("odd hex string: " + text);
+        if (c != ' ') digits += c;
+    if (digits.size() % 2 != 0) throw std::invalid_argument("odd hex string: " + text);
     for (size_t i = 0; i < digits.size(); i += 2)
         out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
     return out;
@@ -39,8 +37,7 @@ std::string ToHex(const Bytes& bytes)
     for (uint8_t b : bytes)
     {
         std::snprintf(buf, sizeof buf, "%02X", b);
-        if (!out.empty())
-            out += ' ';
+        if (!out.empty()) out += ' ';
         out += buf;
     }
     return out;
@@ -49,17 +46,16 @@ std::string ToHex(const Bytes& bytes)
 Bytes ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
+    if (!in) throw std::runtime_error("cannot read " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string DataPath(const std::string& name)
@@ -74,8 +70,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -84,12 +82,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& st
     RunResult r;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        r.exitCode = WEXITSTATUS(status);
+    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
     r.out = ReadFile(outPath);
     Bytes err = ReadFile(errPath);
     r.err.assign(err.begin(), err.end());
@@ -127,8 +123,7 @@ Feed* g_feed = nullptr;
 
 Feed* Current(void* user)
 {
-    if (user != g_feed)
-        g_feed->run->userValueSeen = false;
+    if (user != g_feed) g_feed->run->userValueSeen = false;
     return g_feed;
 }
 
@@ -136,11 +131,9 @@ uint32_t FeedRead(uint8_t* buffer, uint32_t* size, void* user)
 {
     Feed* feed = Current(user);
     feed->run->reads++;
-    if (*size != IMPLODE_IN_SIZE)
-        feed->run->sizeAlwaysFull = false;
+    if (*size != IMPLODE_IN_SIZE) feed->run->sizeAlwaysFull = false;
     size_t n = std::min<size_t>({*size, feed->piece, feed->input->size() - feed->pos});
-    if (n > 0)
-        std::memcpy(buffer, feed->input->data() + feed->pos, n);
+    if (n > 0) std::memcpy(buffer, feed->input->data() + feed->pos, n);
     feed->pos += n;
     return static_cast<uint32_t>(n);
 }
@@ -170,8 +163,7 @@ std::vector<uint32_t> Canonical(const std::vector<int>& widths)
     for (int w = 1; w <= 16; w++)
     {
         for (size_t s = 0; s < widths.size(); s++)
-            if (widths[s] == w)
-                codes[s] = code++;
+            if (widths[s] == w) codes[s] = code++;
         code <<= 1;
     }
     return codes;
@@ -196,19 +188,19 @@ DecodeRun Decode(const Bytes& input, uint32_t piece, ImplodeState* state)
 const std::vector<int>& LiteralWidths()
 {
     static const std::vector<int> widths = Expand(
-        {11,  124, 8,   7,   28,  7,   188, 13,  76,  4,   10,  8,   12,  10,  12,  10,  8,
-         23,  8,   9,   7,   6,   7,   8,   7,   6,   55,  8,   23,  24,  12,  11,  7,   9,
-         11,  12,  6,   7,   22,  5,   7,   24,  6,   11,  9,   6,   7,   22,  7,   11,  38,
-         7,   9,   8,   25,  11,  8,   11,  9,   12,  8,   12,  5,   38,  5,   38,  5,   11,
-         7,   5,   6,   21,  6,   10,  53,  8,   7,   24,  10,  27,  44,  253, 253, 253, 252,
-         252, 252, 13,  12,  45,  12,  45,  12,  61,  12,  45,  44,  173});
+        {11, 124, 8,   7,   28,  7,   188, 13, 76, 4,  10, 8,  12, 10, 12, 10, 8,  23, 8,  9,
+         7,  6,   7,   8,   7,   6,   55,  8,  23, 24, 12, 11, 7,  9,  11, 12, 6,  7,  22, 5,
+         7,  24,  6,   11,  9,   6,   7,   22, 7,  11, 38, 7,  9,  8,  25, 11, 8,  11, 9,  12,
+         8,  12,  5,   38,  5,   38,  5,   11, 7,  5,  6,  21, 6,  10, 53, 8,  7,  24, 10, 27,
+         44, 253, 253, 253, 252, 252, 252, 13, 12, 45, 12, 45, 12, 61, 12, 45, 44, 173});
     return widths;
 }
 
 const std::vector<int>& LengthWidths()
 {
     // published in the order of lengths 3, 2, 4, 5, ...: {2, 35, 36, 53, 38, 23}
-    static const std::vector<int> widths = [] {
+    static const std::vector<int> widths = []
+    {
         std::vector<int> w = Expand({2, 35, 36, 53, 38, 23});
         std::swap(w[0], w[1]);
         return w;
@@ -265,15 +257,15 @@ int ReadCanonical(BitReader& in, const std::vector<int>& widths)
     static const std::vector<int> literal = CodeIndex(LiteralWidths());
     static const std::vector<int> length = CodeIndex(LengthWidths());
     static const std::vector<int> distance = CodeIndex(DistanceWidths());
-    const std::vector<int>& index =
-        &widths == &LiteralWidths() ? literal : &widths == &LengthWidths() ? length : distance;
+    const std::vector<int>& index = &widths == &LiteralWidths()  ? literal
+                                    : &widths == &LengthWidths() ? length
+                                                                 : distance;
     uint32_t code = 0;
     for (int w = 1; w <= 13; w++)
     {
         code = (code << 1) | (in.Get(1) ^ 1);
         int symbol = index[(1u << w) | code];
-        if (symbol >= 0)
-            return symbol;
+        if (symbol >= 0) return symbol;
     }
     throw std::logic_error("incomplete code table");
 }
@@ -284,22 +276,19 @@ ModelResult ModelDecode(const Bytes& stream)
 {
     static const int firstLength[16] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
     ModelResult m;
-    if (stream.size() < 5)
-        return m.result = 3, m;
+    if (stream.size() < 5) return m.result = 3, m;
     int mode = stream[0], dictBits = stream[1];
-    if (dictBits < 4 || dictBits > 6)
-        return m.result = 1, m;
-    if (mode > 1)
-        return m.result = 2, m;
+    if (dictBits < 4 || dictBits > 6) return m.result = 1, m;
+    if (mode > 1) return m.result = 2, m;
     m.result = 0;
     BitReader in(stream, 2);
     for (;;)
     {
         if (in.Get(1) == 0)
         {
-            int literal = mode == 0 ? static_cast<int>(in.Get(8)) : ReadCanonical(in, LiteralWidths());
-            if (!in.Complete())
-                break;
+            int literal =
+                mode == 0 ? static_cast<int>(in.Get(8)) : ReadCanonical(in, LiteralWidths());
+            if (!in.Complete()) break;
             m.out.push_back(static_cast<uint8_t>(literal));
             continue;
         }
@@ -313,10 +302,8 @@ ModelResult ModelDecode(const Bytes& stream)
         int low = length == 2 ? 2 : dictBits;
         int p = ReadCanonical(in, DistanceWidths());
         int distance = ((p << low) | static_cast<int>(in.Get(low))) + 1;
-        if (!in.Complete())
-            break;
-        if (static_cast<size_t>(distance) > m.out.size())
-            m.beforeStart = true;
+        if (!in.Complete()) break;
+        if (static_cast<size_t>(distance) > m.out.size()) m.beforeStart = true;
         for (int i = 0; i < length; i++)
         {
             long from = static_cast<long>(m.out.size()) - distance;
@@ -337,10 +324,8 @@ StreamBuilder& StreamBuilder::Bits(uint32_t value, int count)
 {
     for (int i = 0; i < count; i++)
     {
-        if (bitCount_ % 8 == 0)
-            bytes_.push_back(0);
-        if ((value >> i) & 1)
-            bytes_.back() |= static_cast<uint8_t>(1u << (bitCount_ % 8));
+        if (bitCount_ % 8 == 0) bytes_.push_back(0);
+        if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(1u << (bitCount_ % 8));
         bitCount_++;
     }
     return *this;
@@ -351,8 +336,9 @@ void StreamBuilder::Code(const std::vector<int>& widths, int symbol)
     static std::vector<uint32_t> lit = Canonical(LiteralWidths());
     static std::vector<uint32_t> len = Canonical(LengthWidths());
     static std::vector<uint32_t> dist = Canonical(DistanceWidths());
-    const std::vector<uint32_t>& codes =
-        &widths == &LiteralWidths() ? lit : &widths == &LengthWidths() ? len : dist;
+    const std::vector<uint32_t>& codes = &widths == &LiteralWidths()  ? lit
+                                         : &widths == &LengthWidths() ? len
+                                                                      : dist;
     int w = widths[symbol];
     for (int i = w - 1; i >= 0; i--)
         Bits(((codes[symbol] >> i) & 1) ^ 1, 1);
@@ -377,7 +363,7 @@ StreamBuilder& StreamBuilder::Literals(const Bytes& bytes)
 
 StreamBuilder& StreamBuilder::Copy(int length, int distance)
 {
-    static const int firstLength[17] = {2,  3,  4,  5,   6,   7,   8,   9,  10,
+    static const int firstLength[17] = {2,  3,  4,  5,  6,  7,   8,   9,  10,
                                         12, 16, 24, 40, 72, 136, 264, 520};
     int s = 0;
     while (length >= firstLength[s + 1])

@@ -44,7 +44,8 @@ struct RunResult
     Bytes out;
     std::string err;
 };
-RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdinPath = "/dev/null");
+RunResult RunProgram(const std::vector<std::string>& argv,
+                     const std::string& stdinPath = "/dev/null");
 
 // A fresh folder for one test, removed with everything in it at the end.
 class TempDir
@@ -68,14 +69,14 @@ struct ModelResult
 {
     int result = -1;
     Bytes out;
-    bool sawEnd = false; // the stream holds a whole end code
+    bool sawEnd = false;      // the stream holds a whole end code
     bool beforeStart = false; // some copy reached before the first byte
 };
 ModelResult ModelDecode(const Bytes& stream);
 
 // Canonical code widths by symbol, from the published code lengths.
 const std::vector<int>& LiteralWidths();
-const std::vector<int>& LengthWidths();   // index 0 is length 2
+const std::vector<int>& LengthWidths(); // index 0 is length 2
 const std::vector<int>& DistanceWidths();
 
 // Writes implode streams item by item.  Codes are sent as the format

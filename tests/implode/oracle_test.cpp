@@ -18,10 +18,8 @@ const char kNodeExplode[] = QM_IMPLODE_ORACLES "/node_modules/node-pkware/dist/b
 
 Bytes Input(const std::string& name)
 {
-    if (name == "one")
-        return Bytes{0x42};
-    if (name == "empty")
-        return Bytes{};
+    if (name == "one") return Bytes{0x42};
+    if (name == "empty") return Bytes{};
     if (name == "random")
     {
         std::mt19937 rng(7);
@@ -44,8 +42,9 @@ Bytes Pack(const Bytes& input, int mode, int dictSize)
 {
     Bytes out(ImplodePackBound(input.size()));
     size_t length = 0;
-    EXPECT_EQ(ImplodePack(input.data(), input.size(), mode, dictSize, out.data(), out.size(), &length),
-              IMPLODEPACK_OK);
+    EXPECT_EQ(
+        ImplodePack(input.data(), input.size(), mode, dictSize, out.data(), out.size(), &length),
+        IMPLODEPACK_OK);
     out.resize(length);
     return out;
 }
@@ -92,8 +91,8 @@ TEST_P(NodePkwareOracle, Explodes)
     Bytes plain = Input(c.input);
     TempDir dir;
     WriteFile(dir.Path("in.pk"), Pack(plain, c.mode, c.dictSize));
-    RunResult r = RunProgram({"timeout", "30", "node", kNodeExplode, dir.Path("in.pk"),
-                       "--output=" + dir.Path("out")});
+    RunResult r = RunProgram(
+        {"timeout", "30", "node", kNodeExplode, dir.Path("in.pk"), "--output=" + dir.Path("out")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(ReadFile(dir.Path("out")) == plain);
 }

@@ -18,8 +18,8 @@ Bytes Pack(const Bytes& input, int mode, int dictSize)
 {
     Bytes out(ImplodePackBound(input.size()));
     size_t length = 12345;
-    int result = ImplodePack(input.data(), input.size(), mode, dictSize, out.data(), out.size(),
-                             &length);
+    int result =
+        ImplodePack(input.data(), input.size(), mode, dictSize, out.data(), out.size(), &length);
     EXPECT_EQ(result, IMPLODEPACK_OK);
     EXPECT_LE(length, out.size());
     out.resize(result == IMPLODEPACK_OK ? length : 0);
@@ -58,10 +58,18 @@ Bytes Elf()
 const Input kInputs[] = {
     {"empty", [] { return Bytes{}; }},
     {"one", [] { return Bytes{0x5A}; }},
-    {"two", [] { return Bytes{0xFF, 0xFF}; }},
-    {"three_same", [] { return Bytes{7, 7, 7}; }},
+    {"two",
+     [] {
+         return Bytes{0xFF, 0xFF};
+     }},
+    {"three_same",
+     [] {
+         return Bytes{7, 7, 7};
+     }},
     {"aiai", [] { return Hex("41 49 41 49 41 49 41 49 41 49 41 49 41"); }},
-    {"every_byte", [] {
+    {"every_byte",
+     []
+     {
          Bytes b;
          for (int r = 0; r < 3; r++)
              for (int i = 0; i < 256; i++)
@@ -69,20 +77,26 @@ const Input kInputs[] = {
          return b;
      }},
     {"zeros_70000", [] { return Bytes(70000, 0); }},
-    {"runs_517_to_521", [] {
+    {"runs_517_to_521",
+     []
+     {
          Bytes b;
          for (int n = 517; n <= 521; n++)
              b.insert(b.end(), static_cast<size_t>(n), static_cast<uint8_t>(n));
          return b;
      }},
-    {"repeat_at_4096_and_4097", [] {
+    {"repeat_at_4096_and_4097",
+     []
+     {
          Bytes block = Random(4097, 3);
          Bytes b = block;
          b.insert(b.end(), block.begin(), block.end() - 1); // 4096 apart
          b.insert(b.end(), block.begin(), block.end());     // 4097 apart: out of reach
          return b;
      }},
-    {"repeat_at_256_and_257", [] {
+    {"repeat_at_256_and_257",
+     []
+     {
          Bytes b = Random(600, 5, 4);
          Bytes r = Random(257, 6);
          b.insert(b.end(), r.begin(), r.end());
@@ -95,7 +109,9 @@ const Input kInputs[] = {
     {"text", Text},
     {"elf", Elf},
     {"mixed", [] { return ReadFile(DataPath("mixed204800.plain")); }},
-    {"segments_600000", [] {
+    {"segments_600000",
+     []
+     {
          // longer than one shortest-path segment, with matches across its edges
          Bytes b;
          Bytes text = Text();
@@ -157,7 +173,8 @@ TEST_P(PackRoundTrip, DecodesBackToTheInput)
 INSTANTIATE_TEST_SUITE_P(Inputs, PackRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kInputs),
                                             ::testing::ValuesIn(kSettings)),
-                         [](const auto& info) {
+                         [](const auto& info)
+                         {
                              const Setting& s = std::get<1>(info.param);
                              return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
                                     std::to_string(s.dictSize);
@@ -175,8 +192,8 @@ TEST_P(PackVersusReference, IsNoLarger)
     const std::string& name = std::get<0>(GetParam());
     const Setting& s = std::get<1>(GetParam());
     Bytes plain = ReadFile(DataPath(name + ".plain"));
-    std::string ref = name + ".stormlib." + (s.mode ? "ascii." : "binary.") +
-                      std::to_string(s.dictSize) + ".pk";
+    std::string ref =
+        name + ".stormlib." + (s.mode ? "ascii." : "binary.") + std::to_string(s.dictSize) + ".pk";
     Bytes reference = ReadFile(DataPath(ref));
     Bytes ours = Pack(plain, s.mode, s.dictSize);
     EXPECT_LE(ours.size(), reference.size()) << ref;
@@ -190,17 +207,17 @@ TEST_P(PackVersusReference, IsNoLarger)
     RecordProperty("ours", static_cast<int>(ours.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Vectors, PackVersusReference,
-                         ::testing::Combine(::testing::Values("aiai", "elf50000", "empty",
-                                                              "mixed204800", "one", "pattern8k",
-                                                              "random4096", "text64009",
-                                                              "zeros65536"),
-                                            ::testing::ValuesIn(kSettings)),
-                         [](const auto& info) {
-                             const Setting& s = std::get<1>(info.param);
-                             return std::get<0>(info.param) + (s.mode ? "_coded_" : "_raw_") +
-                                    std::to_string(s.dictSize);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, PackVersusReference,
+    ::testing::Combine(::testing::Values("aiai", "elf50000", "empty", "mixed204800", "one",
+                                         "pattern8k", "random4096", "text64009", "zeros65536"),
+                       ::testing::ValuesIn(kSettings)),
+    [](const auto& info)
+    {
+        const Setting& s = std::get<1>(info.param);
+        return std::get<0>(info.param) + (s.mode ? "_coded_" : "_raw_") +
+               std::to_string(s.dictSize);
+    });
 
 // ---------------------------------------------------------------------------
 // Against an exhaustive search over every parse
@@ -210,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, PackVersusReference,
 static long BestBits(const Bytes& data, int mode, int dictBits)
 {
     static const int firstLength[16] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
-    auto lengthBits = [](int length) {
+    auto lengthBits = [](int length)
+    {
         int s = 15;
         while (firstLength[s] > length)
             s--;
@@ -231,10 +249,9 @@ static long BestBits(const Bytes& data, int mode, int dictBits)
             for (size_t l = 2; l <= length; l++)
             {
                 int low = l == 2 ? 2 : dictBits;
-                if (l == 2 && d > 256)
-                    continue;
-                long bits = lengthBits(static_cast<int>(l)) +
-                            DistanceWidths()[(d - 1) >> low] + low;
+                if (l == 2 && d > 256) continue;
+                long bits =
+                    lengthBits(static_cast<int>(l)) + DistanceWidths()[(d - 1) >> low] + low;
                 best[i + l] = std::min(best[i + l], best[i] + bits);
             }
         }
@@ -282,17 +299,20 @@ TEST(PackArguments, AreChecked)
         size_t capacity;
         int result;
     } cases[] = {
-        {2, 4096, 64, IMPLODEPACK_BAD_MODE}, {-1, 4096, 64, IMPLODEPACK_BAD_MODE},
-        {0, 512, 64, IMPLODEPACK_BAD_DICT},  {0, 8192, 64, IMPLODEPACK_BAD_DICT},
-        {1, 4095, 64, IMPLODEPACK_BAD_DICT}, {0, 4096, ImplodePackBound(3) - 1, IMPLODEPACK_NO_ROOM},
+        {2, 4096, 64, IMPLODEPACK_BAD_MODE},
+        {-1, 4096, 64, IMPLODEPACK_BAD_MODE},
+        {0, 512, 64, IMPLODEPACK_BAD_DICT},
+        {0, 8192, 64, IMPLODEPACK_BAD_DICT},
+        {1, 4095, 64, IMPLODEPACK_BAD_DICT},
+        {0, 4096, ImplodePackBound(3) - 1, IMPLODEPACK_NO_ROOM},
         {0, 4096, ImplodePackBound(3), IMPLODEPACK_OK},
     };
     for (auto& c : cases)
     {
         length = 99;
-        EXPECT_EQ(ImplodePack(in.data(), in.size(), c.mode, c.dictSize, out.data(), c.capacity,
-                              &length),
-                  c.result);
+        EXPECT_EQ(
+            ImplodePack(in.data(), in.size(), c.mode, c.dictSize, out.data(), c.capacity, &length),
+            c.result);
         if (c.result != IMPLODEPACK_OK)
         {
             EXPECT_EQ(length, 0u);
@@ -308,8 +328,7 @@ TEST(PackBound, HoldsForTheWorstInput)
     // bytes with the widest coded-literal codes and nothing to copy
     Bytes wide;
     for (int b = 0; b < 256; b++)
-        if (LiteralWidths()[static_cast<size_t>(b)] == 13)
-            wide.push_back(static_cast<uint8_t>(b));
+        if (LiteralWidths()[static_cast<size_t>(b)] == 13) wide.push_back(static_cast<uint8_t>(b));
     ASSERT_FALSE(wide.empty());
     Bytes data;
     std::mt19937 rng(9);

@@ -60,8 +60,7 @@ bool ReadAll(const char* path, std::vector<uint8_t>& data)
         data.insert(data.end(), buf, buf + n);
     bool ok = !std::ferror(f);
     int err = errno;
-    if (path)
-        std::fclose(f);
+    if (path) std::fclose(f);
     if (!ok)
         std::fprintf(stderr, "implode: cannot read %s: %s\n", path ? path : "standard input",
                      std::strerror(err));
@@ -77,7 +76,8 @@ bool WriteAll(const char* path, const std::vector<uint8_t>& data)
         if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() ||
             std::fflush(stdout) != 0)
         {
-            std::fprintf(stderr, "implode: cannot write standard output: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "implode: cannot write standard output: %s\n",
+                         std::strerror(errno));
             return false;
         }
         return true;
@@ -93,8 +93,7 @@ bool WriteAll(const char* path, const std::vector<uint8_t>& data)
     while (done < data.size())
     {
         ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
         {
             std::fprintf(stderr, "implode: cannot write %s: %s\n", path, std::strerror(errno));
@@ -153,16 +152,13 @@ uint32_t SourceRead(uint8_t* buffer, uint32_t* size, void* user)
 void SourceWrite(uint8_t* buffer, uint32_t* count, void* user)
 {
     Source* s = static_cast<Source*>(user);
-    if (s->out)
-        s->out->insert(s->out->end(), buffer, buffer + *count);
+    if (s->out) s->out->insert(s->out->end(), buffer, buffer + *count);
 }
 
-int Decode(const std::vector<uint8_t>& stream, int sentinels, std::vector<uint8_t>* out,
-           int* given)
+int Decode(const std::vector<uint8_t>& stream, int sentinels, std::vector<uint8_t>* out, int* given)
 {
     ImplodeState* state = static_cast<ImplodeState*>(std::calloc(1, sizeof(ImplodeState)));
-    if (state == nullptr)
-        return -1;
+    if (state == nullptr) return -1;
     Source source{&stream, 0, sentinels, 0, out};
     int result = ImplodeDecode(SourceRead, SourceWrite, state, &source);
     std::free(state);
@@ -235,8 +231,7 @@ int main(int argc, char** argv)
             std::string value = arg.size() > 2 ? arg.substr(2) : "";
             if (value.empty())
             {
-                if (i + 1 >= argc)
-                    return Usage("-s needs a dictionary size");
+                if (i + 1 >= argc) return Usage("-s needs a dictionary size");
                 value = argv[++i];
             }
             if (value != "1024" && value != "2048" && value != "4096")
@@ -249,25 +244,21 @@ int main(int argc, char** argv)
         else
             files.push_back(argv[i]);
     }
-    if (files.size() > 2)
-        return Usage("too many file names");
+    if (files.size() > 2) return Usage("too many file names");
     if (expand && (literalMode || sizeGiven))
         return Usage("-a and -s apply to compression; a stream's header names its own");
     const char* inPath = files.size() > 0 && std::strcmp(files[0], "-") != 0 ? files[0] : nullptr;
     const char* outPath = files.size() > 1 && std::strcmp(files[1], "-") != 0 ? files[1] : nullptr;
 
     std::vector<uint8_t> input;
-    if (!ReadAll(inPath, input))
-        return 1;
+    if (!ReadAll(inPath, input)) return 1;
 
     std::vector<uint8_t> output;
     if (expand)
     {
         bool truncated = false;
-        if (Expand(input, output, truncated) != 0)
-            return 1;
-        if (!WriteAll(outPath, output))
-            return 1;
+        if (Expand(input, output, truncated) != 0) return 1;
+        if (!WriteAll(outPath, output)) return 1;
         if (truncated)
         {
             std::fprintf(stderr, "implode: stream ends before its end code; %zu bytes decoded\n",

@@ -42,9 +42,9 @@ constexpr int kMaxCopy = 518;           // 519 is the end code
 constexpr uint32_t kShortReach = 256;   // length-2 copies send 2 low distance bits
 constexpr uint32_t kSegment = 1u << 16; // positions per shortest-path run
 constexpr unsigned kMaxThreads = 8;
-constexpr uint32_t kRing = 8192;        // longer than the largest distance
+constexpr uint32_t kRing = 8192; // longer than the largest distance
 constexpr uint32_t kHashBits = 16;
-constexpr int kTreeDepth = 48;          // nodes visited per position at most
+constexpr int kTreeDepth = 48; // nodes visited per position at most
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // The trees hold positions plus kRing, so that 0, their empty link, lies out
 // of reach of every position and one comparison tests both.
@@ -54,9 +54,9 @@ constexpr uint32_t kNoNode = 0;
 struct Costs
 {
     uint16_t literal[256];
-    uint16_t length[kMaxCopy + 1];   // flag, length code and extra bits
-    uint16_t distance[4097];         // distance code and low bits, copies of 3 or more
-    uint16_t shortDistance[257];     // the same for copies of length 2
+    uint16_t length[kMaxCopy + 1]; // flag, length code and extra bits
+    uint16_t distance[4097];       // distance code and low bits, copies of 3 or more
+    uint16_t shortDistance[257];   // the same for copies of length 2
     uint8_t lengthSymbol[kMaxCopy + 2];
 };
 
@@ -72,15 +72,15 @@ void BuildCosts(Costs& c, int literalMode, int dictBits)
             int length = first + e;
             c.lengthSymbol[length] = static_cast<uint8_t>(s);
             if (length <= kMaxCopy)
-                c.length[length] = static_cast<uint16_t>(1 + ImplodeLengthWidths[s] +
-                                                         ImplodeLengthExtraBits[s]);
+                c.length[length] =
+                    static_cast<uint16_t>(1 + ImplodeLengthWidths[s] + ImplodeLengthExtraBits[s]);
         }
     }
     for (uint32_t d = 1; d <= 4096; d++)
     {
         uint32_t symbol = (d - 1) >> dictBits;
-        c.distance[d] = symbol < 64 ? static_cast<uint16_t>(ImplodeDistanceWidths[symbol] + dictBits)
-                                    : 0xFFFF;
+        c.distance[d] =
+            symbol < 64 ? static_cast<uint16_t>(ImplodeDistanceWidths[symbol] + dictBits) : 0xFFFF;
     }
     for (uint32_t d = 1; d <= kShortReach; d++)
         c.shortDistance[d] = static_cast<uint16_t>(ImplodeDistanceWidths[(d - 1) >> 2] + 2);
@@ -106,8 +106,7 @@ struct BitWriter
     }
     void Flush()
     {
-        if (count > 0)
-            out[pos++] = static_cast<uint8_t>(acc);
+        if (count > 0) out[pos++] = static_cast<uint8_t>(acc);
         acc = 0;
         count = 0;
     }
@@ -169,8 +168,7 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
         uint64_t x, y;
         memcpy(&x, a + n, 8);
         memcpy(&y, b + n, 8);
-        if (x != y)
-            return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
+        if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
         n += 8;
     }
     while (n < limit && a[n] == b[n])
@@ -240,8 +238,7 @@ void FindMatches(Packer& pk, uint32_t pos)
 
 inline void Relax(uint32_t& slot, uint32_t packed)
 {
-    if (packed < slot)
-        slot = packed;
+    if (packed < slot) slot = packed;
 }
 
 // Offers slot[length] the copy of each length in [from, to]; add is the
@@ -317,15 +314,12 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
         // a position adds at most one range per length
         if (pk.ranges.size() < first + kMaxCopy + 1)
             pk.ranges.resize(2 * pk.ranges.size() + kMaxCopy + 1);
-        if (pos + 1 >= pk.size)
-            continue;
+        if (pos + 1 >= pk.size) continue;
         uint32_t* pair = &pk.lastPair[Load16(pk.in + pos)];
         uint32_t pairDistance = pos + kRing - *pair;
         *pair = pos + kRing;
-        if (pairDistance <= kShortReach)
-            pk.ranges[pk.rangeCount++] = Match{2, pairDistance};
-        if (pos + 2 < pk.size)
-            FindMatches(pk, pos);
+        if (pairDistance <= kShortReach) pk.ranges[pk.rangeCount++] = Match{2, pairDistance};
+        if (pos + 2 < pk.size) FindMatches(pk, pos);
         uint32_t count = pk.rangeCount - first;
         const Match* m = pk.ranges.data() + first;
         // copies end inside the segment
@@ -334,8 +328,8 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
         if (count > 0 && m[0].to == 2)
         {
             if (room >= 2)
-                Relax(cost[i + 2], ((base + pk.costs.shortDistance[m[0].distance]) << 10) +
-                                       pk.packedLength[2]);
+                Relax(cost[i + 2],
+                      ((base + pk.costs.shortDistance[m[0].distance]) << 10) + pk.packedLength[2]);
             k = 1;
         }
         for (uint32_t length = 3; k < count && length <= room; k++)
@@ -435,8 +429,7 @@ void Work(Job& job)
         for (;;)
         {
             uint32_t segment = job.next++;
-            if (segment >= job.segments || job.failed)
-                break;
+            if (segment >= job.segments || job.failed) break;
             uint32_t start = segment * kSegment;
             uint32_t end = job.size - start > kSegment ? start + kSegment : job.size;
             PrimeSegment(*pk, start);
@@ -463,19 +456,16 @@ size_t ImplodePackBound(size_t size)
     return 2 + (size * 14 + 16 + 7) / 8;
 }
 
-int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize,
-                uint8_t* output, size_t outCapacity, size_t* outLength)
+int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize, uint8_t* output,
+                size_t outCapacity, size_t* outLength)
 {
     *outLength = 0;
-    if (literalMode != 0 && literalMode != 1)
-        return IMPLODEPACK_BAD_MODE;
+    if (literalMode != 0 && literalMode != 1) return IMPLODEPACK_BAD_MODE;
     int dictBits = dictSize == 1024 ? 4 : dictSize == 2048 ? 5 : dictSize == 4096 ? 6 : 0;
-    if (dictBits == 0)
-        return IMPLODEPACK_BAD_DICT;
+    if (dictBits == 0) return IMPLODEPACK_BAD_DICT;
     if (size > 0xFFFFFFFFu - 2 * kRing) // positions plus kRing must fit
         return IMPLODEPACK_TOO_LARGE;
-    if (outCapacity < ImplodePackBound(size))
-        return IMPLODEPACK_NO_ROOM;
+    if (outCapacity < ImplodePackBound(size)) return IMPLODEPACK_NO_ROOM;
 
     Job job;
     job.in = input;
@@ -496,10 +486,8 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     // helpers for the other segments, as far as the machine has threads for
     // them; this thread works too, so a refused thread costs only time
     unsigned threads = std::thread::hardware_concurrency();
-    if (threads > kMaxThreads)
-        threads = kMaxThreads;
-    if (threads > job.segments)
-        threads = job.segments;
+    if (threads > kMaxThreads) threads = kMaxThreads;
+    if (threads > job.segments) threads = job.segments;
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; t++)
     {
@@ -515,8 +503,7 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     Work(job);
     for (std::thread& helper : helpers)
         helper.join();
-    if (job.failed)
-        return IMPLODEPACK_NO_MEMORY;
+    if (job.failed) return IMPLODEPACK_NO_MEMORY;
 
     output[0] = static_cast<uint8_t>(literalMode);
     output[1] = static_cast<uint8_t>(dictBits);

@@ -17,11 +17,11 @@
 #include <stdint.h>
 
 #define IMPLODEPACK_OK 0
-#define IMPLODEPACK_BAD_MODE 1      /* literal mode is neither 0 (raw) nor 1 (coded) */
-#define IMPLODEPACK_BAD_DICT 2      /* dictionary size is not 1024, 2048 or 4096 */
-#define IMPLODEPACK_NO_ROOM 3       /* outCapacity is below ImplodePackBound(size) */
-#define IMPLODEPACK_NO_MEMORY 4     /* the work memory could not be allocated */
-#define IMPLODEPACK_TOO_LARGE 5     /* inputs of about 4 GiB or more are not supported */
+#define IMPLODEPACK_BAD_MODE 1  /* literal mode is neither 0 (raw) nor 1 (coded) */
+#define IMPLODEPACK_BAD_DICT 2  /* dictionary size is not 1024, 2048 or 4096 */
+#define IMPLODEPACK_NO_ROOM 3   /* outCapacity is below ImplodePackBound(size) */
+#define IMPLODEPACK_NO_MEMORY 4 /* the work memory could not be allocated */
+#define IMPLODEPACK_TOO_LARGE 5 /* inputs of about 4 GiB or more are not supported */
 
 /* Largest stream that ImplodePack can write for size input bytes. */
 size_t ImplodePackBound(size_t size);
@@ -30,7 +30,7 @@ size_t ImplodePackBound(size_t size);
    output, which holds outCapacity bytes, and stores the stream's length in
    *outLength.  literalMode: 0 raw, 1 coded.  dictSize: 1024, 2048 or 4096.
    Returns IMPLODEPACK_OK or one of the errors above; on error *outLength is 0. */
-int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize,
-                uint8_t* output, size_t outCapacity, size_t* outLength);
+int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize, uint8_t* output,
+                size_t outCapacity, size_t* outLength);
 
 #endif
