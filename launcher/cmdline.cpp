@@ -125,7 +125,7 @@ int ParseCommandLine(const char* text)
                 g_launcher.scriptGiven = 1;
                 s_valueCut = 0;
                 p = ExtractOptionValue(g_launcher.scriptPath, NextChar(p));
-                scriptCut = s_valueCut;
+                scriptCut |= s_valueCut;
             }
             else if (c == ' ')
             {
@@ -151,9 +151,20 @@ int ParseCommandLine(const char* text)
 
     if (!g_launcher.scriptGiven)
     {
-        StrAppendBounded(g_launcher.deleterArgs, sizeof g_launcher.deleterArgs, " -f");
-        StrAppendBounded(g_launcher.deleterArgs, sizeof g_launcher.deleterArgs,
-                         g_launcher.scriptPath);
+        // The default script path reaches the deleter whole: where the
+        // passed-on text leaves no room for it, its last arguments give way.
+        char* args = g_launcher.deleterArgs;
+        ULONG need = 3 + StrLength(g_launcher.scriptPath);
+        ULONG length = StrLength(args);
+        while (length > 0 && length + need > LAUNCHER_ARGS_SIZE - 1)
+        {
+            length--; // the blank after the last argument
+            while (length > 0 && args[length - 1] != ' ')
+                length--;
+            args[length] = 0;
+        }
+        StrAppendBounded(args, LAUNCHER_ARGS_SIZE, " -f");
+        StrAppendBounded(args, LAUNCHER_ARGS_SIZE, g_launcher.scriptPath);
     }
 
     if (!scriptCut && FindScriptFile(g_launcher.scriptPath))
@@ -164,7 +175,13 @@ int ParseCommandLine(const char* text)
 
 void DirectoryOfPath(const char* path, char* out)
 {
-    StrCopyBounded(out, LAUNCHER_PATH_SIZE, path);
+    // A cut path could name another directory: one that does not fit is
+    // taken as having none.
+    if (!StrCopyBounded(out, LAUNCHER_PATH_SIZE, path))
+    {
+        out[0] = 0;
+        return;
+    }
     char* lastBackslash = 0;
     char* lastColon = 0;
     int follows = 0;

@@ -22,8 +22,10 @@ int CheckLoadedEngine(char* workDir, char* programName)
         return 1;
     char path[MODULE_NAME_SIZE];
     path[0] = 0;
+    // Without the loaded engine's file there is nothing to start next to
+    // it: the payload is written as usual.
     if (DosQueryModuleName(module, sizeof path, path) != NO_ERROR)
-        path[0] = 0;
+        return 1;
     path[sizeof path - 1] = 0;
     DirectoryOfPath(path, workDir);
     StrCopyBounded(programName, PROGRAM_NAME_SIZE, ENGINE_FILE);

@@ -11,19 +11,16 @@ OS2_MODULE_NAME("QM20SET");
 
 #define SCRIPT_NAME "SETUP.INS"
 
-// Every argument followed by one blank. Room is kept for the " -f" and
-// default script path that the scan may append, so that deleterArgs never
-// has to cut that path; an argument that would not fit is left out
-// together with all that follow it.
+// Every argument followed by one blank. An argument that would not fit the
+// buffer is left out together with all that follow it.
 static void JoinArguments(int argc, char** argv, char* joined)
 {
     joined[0] = 0;
     ULONG length = 0;
-    ULONG room = LAUNCHER_ARGS_SIZE - 1 - 3 - StrLength(g_launcher.scriptPath);
     for (int i = 1; i < argc; i++)
     {
         ULONG n = StrLength(argv[i]);
-        if (length + n + 1 > room)
+        if (length + n + 1 > LAUNCHER_ARGS_SIZE - 1)
             break;
         StrAppend(joined, argv[i]);
         StrAppend(joined, " ");

@@ -398,6 +398,28 @@ TEST_F(LauncherTest, LoadedEngineIsStartedFromItsDirectory)
     Machine::stop(pid);
 }
 
+// A loaded engine whose file cannot be named is no place to start from:
+// the payload is written and started as if none were loaded.
+TEST_F(LauncherTest, LoadedEngineWithoutAFileNameIsPassedOver)
+{
+    machine = std::make_unique<Machine>("[faults]\nDosQueryModuleName = 6\n");
+    fs::path fake = machine->install("qm_fake_engine", 'C', "ENGINE", "QMENGINE.EXE");
+    int pid = machine->spawn(fake, {}, fake.parent_path(), {});
+    ASSERT_TRUE(machine->waitFor([](const Event& e) {
+        return e.at("event") == "start" && e.at("module") == "QM20INST";
+    }));
+    exe = machine->install("QM20SET.EXE", 'A');
+    machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing\n");
+    int code = machine->run(exe, {"-s"}, machine->drive('A'), {{"TEMP", "C:\\TEMP"}, {"OS2HOST_CLOCK_SCALE", "200"}});
+    machine->writeFile(fake.parent_path() / "STOP", "");
+    EXPECT_EQ(code, 0);
+    Event s = onlySession();
+    EXPECT_EQ(s["program"], "C:\\TEMP\\~INS0363.~MP ");
+    EXPECT_EQ(s["inputs"], "-s  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
+    machine->waitForExit("QM20DEL", std::chrono::seconds(40));
+    Machine::stop(pid);
+}
+
 TEST_F(LauncherTest, StartedInTheBackgroundIsStarted)
 {
     // 457: the session was started, though not in the foreground
@@ -430,10 +452,15 @@ TEST_F(LauncherTest, NoTimerClosesAtOnceAfterTheHandOff)
 
 TEST_F(LauncherTest, ArgumentsBeyondTheLineBufferAreLeftOut)
 {
-    // 282 characters and a blank fit with " -fA:\SETUP.INS" in 299; "-s" does not
+    // 282 characters, "-s" and their blanks fit the 299 of the joined text,
+    // so -s is read; the passed-on text then gives "-s" up for the default
+    // script path.
     std::string big(282, 'Q');
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, "-s"}});
     EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
+    // An argument that does not fit the joined text is not read at all.
+    start(quickDeleter("C:\\TEMP\\"), Launch{{big, std::string(20, 'R'), "-s"}});
     EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
 }
 

@@ -184,12 +184,14 @@ TEST_F(LauncherUnitTest, OverlongScriptValueIsRefusedNotCut)
     EXPECT_EQ(g_boxes[0].text.rfind(kMsg61Head, 0), 0u);
 }
 
-TEST_F(LauncherUnitTest, OverlongDefaultPathAppendIsCut)
+TEST_F(LauncherUnitTest, DefaultPathTakesTheRoomOfTheLastArguments)
 {
-    std::string text(290, 'x');
+    // Arguments of 140 and 150 characters with their blanks: the second
+    // gives way so that " -f" and the whole default path fit.
+    std::string text = std::string(140, 'x') + " " + std::string(150, 'y') + " ";
     EXPECT_EQ(ParseCommandLine(text.c_str()), 0); // no script at that path
-    EXPECT_EQ(StrLength(g_launcher.deleterArgs), (ULONG)LAUNCHER_ARGS_SIZE - 1);
-    EXPECT_EQ(std::string(g_launcher.deleterArgs).substr(0, 293), text + " -f");
+    EXPECT_EQ(std::string(g_launcher.deleterArgs),
+              std::string(140, 'x') + "  -f" + std::string(g_launcher.scriptPath));
 }
 
 struct PathCase
@@ -223,6 +225,16 @@ TEST_F(LauncherUnitTest, DirectoryOfPathAndAppendBackslash)
         AppendBackslash(text);
         EXPECT_STREQ(text, c.withBackslash) << c.path;
     }
+}
+
+TEST_F(LauncherUnitTest, PathTooLongForItsBufferHasNoDirectory)
+{
+    // Cut, it would name A:\ instead of its own folder.
+    std::string path = "A:\\" + std::string(300, 'D') + "\\QM20SET.EXE";
+    char out[LAUNCHER_PATH_SIZE];
+    memset(out, '#', sizeof out);
+    DirectoryOfPath(path.c_str(), out);
+    EXPECT_STREQ(out, "");
 }
 
 TEST_F(LauncherUnitTest, AppendBackslashNeverOverrunsItsBuffer)
