@@ -93,6 +93,7 @@ struct BitWriter
     uint64_t acc;
     int count;
 
+    // value has no bits set above the lowest bits (at most 32)
     void Put(uint32_t value, int bits)
     {
         acc |= static_cast<uint64_t>(value) << count;
@@ -137,7 +138,8 @@ struct Packer
     uint32_t packedLength[kMaxCopy + 1]; // bits of a copy's length part * 1024 + length
     // the match ranges found at each position of the segment: rangeCount of
     // them are in use, and room for one position's more is kept ahead
-    std::vector<Match> ranges;
+    std::unique_ptr<Match[]> ranges;
+    uint32_t rangeRoom;
     uint32_t rangeCount;
     std::vector<uint32_t> firstRange;
     std::vector<uint32_t> ends; // of the chosen items, last first
@@ -293,6 +295,16 @@ void PutItem(const Packer& pk, BitWriter& bw, uint32_t pos, uint32_t length, uin
     bw.Put((distance - 1) & ((1u << low) - 1), low);
 }
 
+// Doubles the room for match ranges, keeping those found so far.
+void GrowRanges(Packer& pk)
+{
+    uint32_t room = 2 * pk.rangeRoom + kMaxCopy + 1;
+    std::unique_ptr<Match[]> grown(new Match[room]);
+    memcpy(grown.get(), pk.ranges.get(), pk.rangeCount * sizeof(Match));
+    pk.ranges = std::move(grown);
+    pk.rangeRoom = room;
+}
+
 // Finds the cheapest parse of [start, end) and writes it.
 void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
 {
@@ -312,8 +324,7 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
         uint32_t first = pk.rangeCount;
         pk.firstRange[i] = first;
         // a position adds at most one range per length
-        if (pk.ranges.size() < first + kMaxCopy + 1)
-            pk.ranges.resize(2 * pk.ranges.size() + kMaxCopy + 1);
+        if (pk.rangeRoom < first + kMaxCopy + 1) GrowRanges(pk);
         if (pos + 1 >= pk.size) continue;
         uint32_t* pair = &pk.lastPair[Load16(pk.in + pos)];
         uint32_t pairDistance = pos + kRing - *pair;
@@ -321,7 +332,7 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
         if (pairDistance <= kShortReach) pk.ranges[pk.rangeCount++] = Match{2, pairDistance};
         if (pos + 2 < pk.size) FindMatches(pk, pos);
         uint32_t count = pk.rangeCount - first;
-        const Match* m = pk.ranges.data() + first;
+        const Match* m = pk.ranges.get() + first;
         // copies end inside the segment
         uint32_t room = n - i;
         uint32_t k = 0;
@@ -388,7 +399,8 @@ void PrimeSegment(Packer& pk, uint32_t start)
 // One segment's items: whole bytes, then the bits of a last, partial byte.
 struct SegmentBits
 {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t length = 0;
     uint64_t acc = 0;
     int count = 0;
 };
@@ -424,7 +436,8 @@ void Work(Job& job)
         size_t positions = (job.size < kSegment ? job.size : kSegment) + 1;
         pk->cost.resize(positions);
         pk->firstRange.reserve(positions);
-        pk->ranges.resize(4 * positions + kMaxCopy + 1);
+        pk->rangeRoom = static_cast<uint32_t>(4 * positions + kMaxCopy + 1);
+        pk->ranges.reset(new Match[pk->rangeRoom]);
         pk->ends.reserve(positions);
         for (;;)
         {
@@ -434,10 +447,10 @@ void Work(Job& job)
             uint32_t end = job.size - start > kSegment ? start + kSegment : job.size;
             PrimeSegment(*pk, start);
             SegmentBits& bits = job.out[segment];
-            bits.bytes.resize(((end - start) * 14 + 7) / 8 + 8);
-            BitWriter bw{bits.bytes.data(), 0, 0, 0};
+            bits.bytes.reset(new uint8_t[((end - start) * 14 + 7) / 8 + 8]);
+            BitWriter bw{bits.bytes.get(), 0, 0, 0};
             PackSegment(*pk, bw, start, end);
-            bits.bytes.resize(bw.pos);
+            bits.length = bw.pos;
             bits.acc = bw.acc;
             bits.count = bw.count;
         }
@@ -510,8 +523,16 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     BitWriter bw{output, 2, 0, 0};
     for (const SegmentBits& bits : job.out)
     {
-        for (uint8_t byte : bits.bytes)
-            bw.Put(byte, 8);
+        // whole bytes four at a time, then the rest
+        const uint8_t* p = bits.bytes.get();
+        size_t k = 0;
+        for (; k + 4 <= bits.length; k += 4)
+            bw.Put(static_cast<uint32_t>(p[k]) | static_cast<uint32_t>(p[k + 1]) << 8 |
+                       static_cast<uint32_t>(p[k + 2]) << 16 |
+                       static_cast<uint32_t>(p[k + 3]) << 24,
+                   32);
+        for (; k < bits.length; k++)
+            bw.Put(p[k], 8);
         bw.Put(static_cast<uint32_t>(bits.acc), bits.count);
     }
     // end code: a copy of length 519
