@@ -61,8 +61,10 @@ static BOOL ReadHeader(const BYTE* file, ULONG fileSize, ULONG offset, BOOL smal
     }
     else
     {
-        // 2.0-style headers reach 64 bytes; below 16 the fields are not there.
-        if (h->size < 16 || h->size > 64)
+        // Below 16 bytes the fields are not there; longer headers (later
+        // Windows ones too) keep them at the same places, but must lie in
+        // the file.
+        if (h->size < 16 || h->size > fileSize - offset)
             return FALSE;
         h->width = Read32(p + 4);
         h->height = Read32(p + 8);

@@ -13,29 +13,28 @@ static BOOL IsDelimiter(char c)
     return c == '>' || c == '<' || c == '=' || c == '#' || c == ',';
 }
 
-// Appends the whole character [p, next) to `dest` of `size` bytes when it
-// fits. Over-long texts and tokens are cut after their last whole character
-// that fits, so a double-byte character is never split.
-static void AppendWhole(char* dest, ULONG* length, ULONG size, const char* p, const char* next)
+// Appends the whole character [p, next) to `dest` of `size` bytes; FALSE,
+// appending nothing, when it does not fit. Over-long texts and tokens are cut
+// after their last whole character that fits, so a double-byte character is
+// never split.
+static BOOL AppendWhole(char* dest, ULONG* length, ULONG size, const char* p, const char* next)
 {
     ULONG n = (ULONG)(next - p);
     if (*length + n >= size)
-        return;
+        return FALSE;
     for (ULONG i = 0; i < n; i++)
         dest[(*length)++] = p[i];
     dest[*length] = 0;
+    return TRUE;
 }
 
 static void CopyText(char* dest, ULONG size, const char* text)
 {
     ULONG length = 0;
     dest[0] = 0;
-    for (const char* p = text; *p;)
-    {
-        const char* next = NextChar(p);
-        AppendWhole(dest, &length, size, p, next);
-        p = next;
-    }
+    for (const char* p = text; *p; p = NextChar(p))
+        if (!AppendWhole(dest, &length, size, p, NextChar(p)))
+            break;
 }
 
 BOOL NextLogoToken(const char* line, char* token, ULONG* position)
@@ -52,10 +51,12 @@ BOOL NextLogoToken(const char* line, char* token, ULONG* position)
     }
     // A run longer than the token buffer is cut, but the position still
     // moves past the whole run: the rest is not taken for the next token.
+    BOOL full = FALSE;
     while (*p && !IsDelimiter(*p))
     {
         const char* next = NextChar(p);
-        AppendWhole(token, &length, LOGO_TOKEN_SIZE, p, next);
+        if (!full)
+            full = !AppendWhole(token, &length, LOGO_TOKEN_SIZE, p, next);
         p = next;
     }
     *position = (ULONG)(p - line);

@@ -12,7 +12,9 @@
 
 // Loads a window from one of the logo templates and offers it a mode; the
 // window is kept when it accepted. One that refused has already closed
-// itself; it is destroyed here, as nothing will reuse it.
+// itself; it is destroyed here, as nothing will reuse it. It must not stay:
+// the logo's state is one per process, and a hidden window that later took
+// LOGOM_DISMISS would free the shown window's bitmap or items.
 static HWND TryLogo(HAB hab, ULONG dialog, LONG mode)
 {
     HWND hwnd = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, LOGODLGPROC, NULLHANDLE, dialog, 0);
@@ -180,7 +182,10 @@ MRESULT EXPENTRY LOGODLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_PAINT:
     {
         if (g_logo.mode == LOGO_MODE_STARTUP)
-            break;
+        {
+            WinDefDlgProc(hwnd, msg, mp1, mp2); // the controls paint themselves
+            return (MRESULT)0;
+        }
         RECTL rect;
         HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rect);
         GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, 0);

@@ -122,6 +122,9 @@ TEST_F(LogoProbe, DoubleByteCharactersAreNeverSplit)
     std::string item = lineOf(r.out, "item");
     size_t open = item.find("text=[") + 6, close = item.find("] face");
     EXPECT_EQ(close - open, 99u); // "a" and 49 whole characters
+    // A cut is a cut: a short character after one that did not fit stays out.
+    r = Run({"parse", std::string(98, 'a') + "\x82\xA0" + "Z"});
+    EXPECT_NE(lineOf(r.out, "item").find("text=[" + std::string(98, 'a') + "] face"), std::string::npos);
 }
 
 TEST_F(LogoProbe, ReadsSetupBeforeInstallWithTextModeLines)
@@ -331,6 +334,16 @@ TEST_F(LogoProbe, LoadsBitmapsWrittenByOtherTools)
             ProbeResult r = Run({"bitmap", "A:\\" + name + ".bmp", "A:\\pels.rgb"});
             EXPECT_EQ(lineOf(r.out, "bitmap"), "bitmap 13x7 bits=" + std::to_string(d.bits)) << tool;
             EXPECT_EQ(m.read("disk/pels.rgb"), rgb) << tool;
+        }
+        if (d.bits == 24)
+        {
+            // ImageMagick's own default: a header of the later Windows kind.
+            ASSERT_EQ(Shell("convert '" + m.path("disk/pic.ppm") + "' BMP:'" + m.path("disk/v5.bmp") + "' 2>/dev/null"),
+                      0);
+            m.write("disk/pels.rgb", "");
+            ProbeResult r = Run({"bitmap", "A:\\v5.bmp", "A:\\pels.rgb"});
+            EXPECT_EQ(lineOf(r.out, "bitmap"), "bitmap 13x7 bits=24") << "ImageMagick default";
+            EXPECT_EQ(m.read("disk/pels.rgb"), rgb) << "ImageMagick default";
         }
         if (d.bits >= 8)
         {

@@ -213,6 +213,16 @@ TEST_F(LogoWindowTest, BitmapFileWhenThereIsNoDescription)
     EXPECT_GT(inside.size(), 4u) << "the picture's colours, not a plain fill";
 }
 
+TEST_F(LogoWindowTest, SetupBitmapBeforeInstallBitmap)
+{
+    Put("setup.bmp", ReadData("gen-win-24.bmp"));    // 13 x 7
+    Put("install.bmp", ReadData("bs-x-ba-bm.bmp"));  // 127 x 64
+    Start();
+    Event logo = Only(Shown());
+    EXPECT_EQ(Num(logo, "cx"), 13 + 2 * kDlgFrame);
+    EXPECT_EQ(Num(logo, "cy"), 7 + 2 * kDlgFrame);
+}
+
 TEST_F(LogoWindowTest, StartupDialogWhenThereIsNoLogoFile)
 {
     Start();
