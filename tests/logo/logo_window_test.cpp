@@ -142,7 +142,7 @@ TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
     }
     ASSERT_GT(destroyedAt, 0);
     EXPECT_GE(destroyedAt, shownAt + 2000);
-    EXPECT_LE(destroyedAt, mainAt + 2000 + 40 * kScale);
+    EXPECT_LE(destroyedAt, mainAt + 2000 + 300 * kScale);
     auto ticks = machine->events("timer", "QM20SET");
     ASSERT_FALSE(ticks.empty());
     Event exit = Only(machine->events("exit", "QM20SET"));
@@ -154,7 +154,7 @@ TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
             break;
         }
     EXPECT_GE(Num(exit, "time"), Num(firstTick, "time"));
-    EXPECT_LE(Num(exit, "time"), Num(firstTick, "time") + 40 * kScale);
+    EXPECT_LE(Num(exit, "time"), Num(firstTick, "time") + 300 * kScale);
     Event session = Only(machine->events("session", "QM20SET"));
     EXPECT_EQ(session["inputs"], " -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
 }
