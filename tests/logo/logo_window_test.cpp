@@ -53,11 +53,12 @@ std::vector<uint32_t> ReadPng(const fs::path& path, int* cx, int* cy)
 class LogoWindowTest : public ::testing::Test
 {
   protected:
-    void Start(const std::string& ini = "", const std::vector<std::string>& args = {})
+    void Start(const std::string& ini = "", const std::vector<std::string>& args = {},
+               const std::string& program = "QM20SET.EXE")
     {
         if (!machine)
             machine = std::make_unique<Machine>(ini);
-        exe = machine->install("QM20SET.EXE", 'A');
+        exe = machine->install(program, 'A', "", "QM20SET.EXE");
         machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
         fs::create_directories(machine->root() / "snap");
         std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"},
@@ -221,6 +222,16 @@ TEST_F(LogoWindowTest, SetupBitmapBeforeInstallBitmap)
     Event logo = Only(Shown());
     EXPECT_EQ(Num(logo, "cx"), 13 + 2 * kDlgFrame);
     EXPECT_EQ(Num(logo, "cy"), 7 + 2 * kDlgFrame);
+}
+
+TEST_F(LogoWindowTest, BuiltInBitmapWhenThereIsNoLogoFile)
+{
+    Start("", {}, "QM20SETB.EXE");
+    Event logo = Only(Shown());
+    EXPECT_EQ(logo["template"], "7501");
+    EXPECT_EQ(Num(logo, "cx"), 13 + 2 * kDlgFrame);
+    EXPECT_EQ(Num(logo, "cy"), 7 + 2 * kDlgFrame);
+    EXPECT_FALSE(SnapshotOf(logo["handle"]).empty());
 }
 
 TEST_F(LogoWindowTest, StartupDialogWhenThereIsNoLogoFile)
