@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <set>
+#include <thread>
+#include <time.h>
 #include <sstream>
 
 #include "machine_harness.h"
@@ -158,6 +160,58 @@ TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
     EXPECT_LE(Num(exit, "time"), Num(firstTick, "time") + 300 * kScale);
     Event session = Only(machine->events("session", "QM20SET"));
     EXPECT_EQ(session["inputs"], " -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+}
+
+// The engine is kept from starting, so the end request comes from the test:
+// early, the logo waits out its 2000 ms; late, it goes at once.
+TEST_F(LogoWindowTest, DismissEarlyWaitsDismissLateGoesAtOnce)
+{
+    for (long after : {500L, 3000L})
+    {
+        machine = std::make_unique<Machine>("[faults]\nDosStartSession C:\\TEMP\\~INS0463.~MP = 2\n");
+        Put("setup.lgo", "Tarix\n");
+        exe = machine->install("QM20SET.EXE", 'A');
+        machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
+        // One run of the machine for both programs: one clock, one desktop.
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::string epoch = std::to_string((long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+        std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"},
+                                               {"OS2HOST_CLOCK_SCALE", std::to_string(kScale)},
+                                               {"OS2HOST_EPOCH", epoch}};
+        int pid = machine->spawn(exe, {}, machine->drive('A'), env);
+        Event logo;
+        ASSERT_TRUE(machine->waitFor([&](const Event& e) {
+            if (e.at("event") != "window" || e.at("action") != "show" || !e.count("template"))
+                return false;
+            logo = e;
+            return true;
+        }));
+        long shownAt = Num(logo, "time");
+        // Wait on the machine clock, as the journal gives it, then dismiss.
+        std::this_thread::sleep_for(std::chrono::milliseconds((after + 100) / kScale));
+        machine->run(qmtest::builtProgram("logo_dismisser"), {}, machine->drive('A'), env);
+        ASSERT_TRUE(machine->waitForExit("QM20SET", std::chrono::seconds(60)));
+        Machine::stop(pid);
+        long sentAt = -1, destroyedAt = -1;
+        for (const Event& e : machine->journal())
+        {
+            if (e.at("event") == "start" && e.at("module") == "logo_dismisser")
+                sentAt = Num(e, "time");
+            if (e.at("event") == "window" && e.at("action") == "destroy" && e.at("handle") == logo.at("handle"))
+                destroyedAt = Num(e, "time");
+        }
+        ASSERT_GT(sentAt, shownAt + after - 1) << after;
+        ASSERT_GT(destroyedAt, 0) << after;
+        if (after < 2000)
+        {
+            EXPECT_GE(destroyedAt, shownAt + 2000);
+            EXPECT_LE(destroyedAt, shownAt + 2000 + 300 * kScale);
+        }
+        else
+            EXPECT_LE(destroyedAt, sentAt + 300 * kScale) << "no wait once the minimum time has passed";
+        machine->waitForExit("QM20DEL", std::chrono::seconds(60));
+    }
 }
 
 TEST_F(LogoWindowTest, FontHeightWithoutAnExactMatch)
