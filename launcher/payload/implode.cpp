@@ -264,25 +264,9 @@ static void DecodeItems(ImplodeState* state)
             if (d == 0) break;
             uint8_t* to = state->window + state->outPos;
             const uint8_t* from = to - d;
-            if (d >= 8 && state->outPos + length + 7 <= IMPLODE_WINDOW_SIZE)
-            {
-                /* eight bytes at a time: each group reads only bytes that are
-                   already in place, so this gives the bytes of the byte-wise
-                   copy; the last group may write up to 7 bytes past the copy,
-                   inside the window, where later output overwrites them */
-                for (uint32_t i = 0; i < length; i += 8)
-                {
-                    uint8_t group[8];
-                    memcpy(group, from + i, 8);
-                    memcpy(to + i, group, 8);
-                }
-            }
-            else
-            {
-                /* byte by byte, so that the copy repeats its own output */
-                for (uint32_t i = 0; i < length; i++)
-                    to[i] = from[i];
-            }
+            /* byte by byte, so that the copy repeats its own output */
+            for (uint32_t i = 0; i < length; i++)
+                to[i] = from[i];
             state->outPos += length;
         }
         if (state->outPos >= 2 * IMPLODE_BLOCK_SIZE)

@@ -210,6 +210,24 @@ TEST(ImplodeTool, UnreadableInputAndUnwritableOutput)
     EXPECT_NE(folderAsInput.err.find("cannot read"), std::string::npos) << folderAsInput.err;
 }
 
+// A link keeps pointing where it did and a replaced file keeps its
+// permissions: the output goes through, never around, what it names.
+TEST(ImplodeTool, WritesThroughALinkAndKeepsPermissions)
+{
+    TempDir dir;
+    WriteFile(dir.Path("in"), {1, 2, 3, 1, 2, 3, 1, 2, 3});
+    WriteFile(dir.Path("target"), {9});
+    std::filesystem::create_symlink(dir.Path("target"), dir.Path("link"));
+    EXPECT_EQ(Tool({dir.Path("in"), dir.Path("link")}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link")));
+    EXPECT_EQ(Tool({"-x", dir.Path("target"), dir.Path("back")}).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir.Path("back")), ReadFile(dir.Path("in")));
+
+    std::filesystem::permissions(dir.Path("back"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(Tool({"-x", dir.Path("target"), dir.Path("back")}).exitCode, 0);
+    EXPECT_EQ(std::filesystem::status(dir.Path("back")).permissions(), std::filesystem::perms::owner_all);
+}
+
 struct EndCase
 {
     long cut; // bytes dropped from the end (negative: bytes of 0xA5 added)

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -67,8 +69,28 @@ bool ReadAll(const char* path, std::vector<uint8_t>& data)
     return ok;
 }
 
+// Writes all of data to an open descriptor.
+bool WriteFd(int fd, const char* path, const std::vector<uint8_t>& data)
+{
+    size_t done = 0;
+    while (done < data.size())
+    {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+        {
+            std::fprintf(stderr, "implode: cannot write %s: %s\n", path, std::strerror(errno));
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Writes data to path under a temporary name in the same folder, then
-// renames it, so that a failed run leaves no partial file.
+// renames it, so that a failed run leaves no partial file. What is not a
+// plain file (a link, a pipe, a device) is written to where it leads
+// instead: renaming over it would replace it.
 bool WriteAll(const char* path, const std::vector<uint8_t>& data)
 {
     if (path == nullptr)
@@ -82,6 +104,19 @@ bool WriteAll(const char* path, const std::vector<uint8_t>& data)
         }
         return true;
     }
+    struct stat existing;
+    bool exists = lstat(path, &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+    {
+        int fd = open(path, O_WRONLY | O_TRUNC);
+        if (fd < 0)
+        {
+            std::fprintf(stderr, "implode: cannot open %s: %s\n", path, std::strerror(errno));
+            return false;
+        }
+        bool ok = WriteFd(fd, path, data);
+        return close(fd) == 0 && ok;
+    }
     std::string temp = std::string(path) + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0)
@@ -89,24 +124,17 @@ bool WriteAll(const char* path, const std::vector<uint8_t>& data)
         std::fprintf(stderr, "implode: cannot create %s: %s\n", path, std::strerror(errno));
         return false;
     }
-    size_t done = 0;
-    while (done < data.size())
+    if (!WriteFd(fd, path, data))
     {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-        {
-            std::fprintf(stderr, "implode: cannot write %s: %s\n", path, std::strerror(errno));
-            close(fd);
-            unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
+        close(fd);
+        unlink(temp.c_str());
+        return false;
     }
-    // new files get the usual permissions, not mkstemp's private ones
+    // a replaced file keeps its permissions; a new one gets the usual ones,
+    // not mkstemp's private ones
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, exists ? (existing.st_mode & 07777) : (0666 & ~mask));
     if (close(fd) != 0 || std::rename(temp.c_str(), path) != 0)
     {
         std::fprintf(stderr, "implode: cannot write %s: %s\n", path, std::strerror(errno));
@@ -196,7 +224,11 @@ int Expand(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, bool& 
         return 1;
     }
     // the same stream again, with two sentinel bytes behind it
-    Decode(stream, 2, nullptr, &given);
+    if (Decode(stream, 2, nullptr, &given) < 0)
+    {
+        std::fprintf(stderr, "implode: out of memory\n");
+        return 1;
+    }
     truncated = given >= 2;
     return 0;
 }
@@ -205,6 +237,8 @@ int Expand(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, bool& 
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away is a write error (exit 1), not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     bool expand = false;
     int literalMode = 0;
     int dictSize = 4096;
