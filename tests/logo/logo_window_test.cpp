@@ -145,7 +145,7 @@ TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
     }
     ASSERT_GT(destroyedAt, 0);
     EXPECT_GE(destroyedAt, shownAt + 2000);
-    EXPECT_LE(destroyedAt, mainAt + 2000 + 300 * kScale);
+    EXPECT_LE(destroyedAt, mainAt + 2000 + 150 * kScale);
     auto ticks = machine->events("timer", "QM20SET");
     ASSERT_FALSE(ticks.empty());
     Event exit = Only(machine->events("exit", "QM20SET"));
@@ -157,7 +157,7 @@ TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
             break;
         }
     EXPECT_GE(Num(exit, "time"), Num(firstTick, "time"));
-    EXPECT_LE(Num(exit, "time"), Num(firstTick, "time") + 300 * kScale);
+    EXPECT_LE(Num(exit, "time"), Num(firstTick, "time") + 150 * kScale);
     Event session = Only(machine->events("session", "QM20SET"));
     EXPECT_EQ(session["inputs"], " -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
 }
@@ -206,10 +206,10 @@ TEST_F(LogoWindowTest, DismissEarlyWaitsDismissLateGoesAtOnce)
         if (after < 2000)
         {
             EXPECT_GE(destroyedAt, shownAt + 2000);
-            EXPECT_LE(destroyedAt, shownAt + 2000 + 300 * kScale);
+            EXPECT_LE(destroyedAt, shownAt + 2000 + 150 * kScale);
         }
         else
-            EXPECT_LE(destroyedAt, sentAt + 300 * kScale) << "no wait once the minimum time has passed";
+            EXPECT_LE(destroyedAt, sentAt + 150 * kScale) << "no wait once the minimum time has passed";
         machine->waitForExit("QM20DEL", std::chrono::seconds(60));
     }
 }
