@@ -69,7 +69,14 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
         EXPECT_EQ(Field("exit", module, "code"), std::vector<std::string>{"0"}) << module;
     }
     EXPECT_EQ(machine->events("start", "TXOS2INS").size(), 5u);
-    EXPECT_EQ(machine->events("exit", "TXOS2INS").size(), 5u);
+    EXPECT_EQ(Field("exit", "TXOS2INS", "code"), std::vector<std::string>(5, "0"));
+    // The launcher ended by its timer: a tick, then its exit.
+    std::vector<Event> timers = machine->events("timer", "QM20SET");
+    ASSERT_FALSE(timers.empty());
+    EXPECT_EQ(timers.back()["action"], "tick");
+    EXPECT_GE(std::stol(machine->events("exit", "QM20SET")[0]["time"]), std::stol(timers.back()["time"]));
+    // The engine ran the install tool from the disk, the deleter the engine.
+    EXPECT_EQ(Field("session", "QM20INST", "program"), std::vector<std::string>(5, "A:\\TXOS2INS.EXE"));
 
     // The argument strings handed down the chain.
     EXPECT_EQ(Field("session", "QM20SET", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0363.~MP "});
