@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "probe_runner.h"
 
 namespace fs = std::filesystem;
@@ -678,6 +680,26 @@ TEST_F(Core, ClockRunsFromTheMachineOriginAtItsScale)
     auto j = m.journal();
     ASSERT_FALSE(j.empty());
     EXPECT_GE(j.back()["time"].get<unsigned long long>(), t1) << "the journal keeps machine time";
+}
+
+// The system clock is a 32-bit millisecond count: after 49.7 days of
+// machine time it starts again from 0.
+TEST_F(Core, ThirtyTwoBitClockWraps)
+{
+    m.env["OS2HOST_CLOCK_SCALE"] = "1000000";
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned long long now = (unsigned long long)ts.tv_sec * 1000000000ull + ts.tv_nsec;
+    m.env["OS2HOST_EPOCH"] = std::to_string(now - 5000000000ull); // 5 s real: 5e9 machine ms
+    ProbeResult r = m.run({"clock32"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(lineOf(r.out, "clock32").substr(8));
+    unsigned long long low = 0, full = 0;
+    in >> low >> full;
+    EXPECT_GT(full, 0xFFFFFFFFull);
+    EXPECT_LT(low, 0x100000000ull);
+    // The 32-bit one is read just after: its low bits, a moment later.
+    EXPECT_LT((low - (full & 0xFFFFFFFFull)) & 0xFFFFFFFFull, 1000000ull);
 }
 
 TEST_F(Core, EpochFromTheFutureStartsANewClock)

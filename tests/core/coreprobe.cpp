@@ -112,6 +112,12 @@ int main(int argc, char** argv)
         }
         else if (cmd == "clock")
             std::printf("clock %llu\n", (unsigned long long)clockMs64());
+        else if (cmd == "clock32") // the 32-bit clock and the full one, read together
+        {
+            uint64_t full = clockMs64();
+            ULONG low = clockMs();
+            std::printf("clock32 %lu %llu\n", (unsigned long)low, (unsigned long long)full);
+        }
         else if (cmd == "sleep")
         {
             sleepMachineMs((uint64_t)std::atoll(arg()));
