@@ -11,6 +11,12 @@ while read -r pkg; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done < "$here/debian-packages.txt"
 
+# The test oracles need npm; Debian's package brings it where Node.js came
+# without it.
+if [[ -f "$top/tests/oracles/package.json" ]] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
+
 if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then
     echo "deps: missing Debian packages (install them as root): ${missing[*]}" >&2
@@ -23,7 +29,7 @@ if ((${#missing[@]})); then
 fi
 
 # npm packages used as independent oracles by the tests.
-if [[ -f "$top/tests/oracles/package.json" ]] && command -v npm >/dev/null; then
+if [[ -f "$top/tests/oracles/package.json" ]]; then
   if [[ ! -d "$top/tests/oracles/node_modules" ]]; then
     (cd "$top/tests/oracles" && npm ci --no-audit --no-fund --loglevel=error)
   fi
