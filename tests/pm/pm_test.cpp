@@ -517,6 +517,27 @@ TEST(Broadcast, DeadReceiverDoesNotHoldTheSender)
     EXPECT_EQ(b[0]["receivers"], 1);
 }
 
+// A receiver that lives and has windows but never takes the message (here
+// stopped) is skipped after a few seconds: the sender is never held for good.
+TEST(Broadcast, ReceiverThatDoesNotAnswerIsSkipped)
+{
+    PmMachine m;
+    int fds[2];
+    int pid = startReceiver(m, "60000", fds);
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGSTOP);
+    auto t0 = std::chrono::steady_clock::now();
+    ProbeResult s = m.run({"send"});
+    double realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ::kill(pid, SIGKILL);
+    TempMachine::finish(pid, fds);
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_LT(realMs, 20000) << "skipped, not waited for";
+    auto b = m.events("broadcast");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0]["receivers"], 1) << "only the sender's own frame took it";
+}
+
 TEST(Broadcast, ProcessWithoutWindowsIsNotAsked)
 {
     PmMachine m;
