@@ -3,7 +3,9 @@
 // look-up, and bitmap files of every accepted layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -368,6 +370,53 @@ TEST_F(LogoProbe, TinyAndTextFilesAreNoBitmaps)
         EXPECT_EQ(lineOf(Run({"convert", "A:\\t.bmp"}).out, "layout"), "layout 0") << bytes;
         EXPECT_EQ(lineOf(Run({"bitmap", "A:\\t.bmp"}).out, "bitmap"), "bitmap none") << bytes;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The pels of every snapshot the probe wrote, in order.
+std::vector<std::string> SnapshotBytes(const TempMachine& m)
+{
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(m.path("snap")))
+        files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> bytes;
+    for (const std::string& f : files)
+    {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream b;
+        b << in.rdbuf();
+        bytes.push_back(b.str());
+    }
+    return bytes;
+}
+
+TEST_F(LogoProbe, PaintedManyTimesItsFontsStayRight)
+{
+    // Three fonts a paint: well beyond the 154 local identifiers in all.
+    m.write("disk/setup.lgo", "#background=0,0,128\n<Helv,28>Tarix\n<Tms Rmn,20>Modem\n<Courier,16>Setup\n");
+    m.mkdir("snap");
+    m.env["OS2HOST_SNAPSHOTS"] = m.path("snap");
+    ProbeResult r = Run({"logo", "A:\\", "80"});
+    EXPECT_EQ(lineOf(r.out, "logo"), "logo shown");
+    std::vector<std::string> shots = SnapshotBytes(m);
+    ASSERT_GT(shots.size(), 60u);
+    for (size_t i = 1; i < shots.size(); i++)
+        EXPECT_EQ(shots[i], shots[0]) << "snapshot " << i << " differs from the first";
+}
+
+TEST_F(LogoProbe, WithoutFontsTheRequestIsUsed)
+{
+    // No face can be listed at all: the logo is still shown, its lines in
+    // fonts made from the requested face and height alone.
+    m.machineFile("[drives]\nA = disk\nC = c\n[faults]\nGpiQueryFonts = -1\n");
+    m.write("disk/setup.lgo", "<Helv,20>Tarix\n");
+    ProbeResult r = Run({"logo", "A:\\", "1"});
+    EXPECT_EQ(lineOf(r.out, "logo"), "logo shown");
 }
 
 } // namespace

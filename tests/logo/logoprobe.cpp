@@ -6,10 +6,12 @@
 #include "logo_bitmap.h"
 #include "logo_desc.h"
 #include "logo_state.h"
+#include "logo_window.h"
 #include "memory.h"
 #include "strutil.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static void PrintItems(const LogoItemList* items)
@@ -157,9 +159,26 @@ static int Convert(const char* path)
     return 0;
 }
 
+// logo DIR N: shows the logo of a launcher in DIR and paints it N times more.
+static int Logo(const char* dir, int times)
+{
+    HWND hwnd = CreateLogoWindow(g_launcher.hab, dir);
+    g_launcher.hwndLogo = hwnd;
+    printf("logo %s\n", hwnd ? "shown" : "none");
+    for (int i = 0; hwnd && i < times; i++)
+    {
+        WinInvalidateRect(hwnd, 0, FALSE);
+        WinUpdateWindow(hwnd);
+    }
+    if (hwnd)
+        WinDestroyWindow(hwnd);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     g_launcher.hab = WinInitialize(0);
+    WinCreateMsgQueue(g_launcher.hab, 0);
     if (argc < 2)
         return 2;
     if (!strcmp(argv[1], "parse"))
@@ -172,5 +191,7 @@ int main(int argc, char** argv)
         return Bitmap(argv[2], argc > 3 ? argv[3] : 0);
     if (!strcmp(argv[1], "convert") && argc > 2)
         return Convert(argv[2]);
+    if (!strcmp(argv[1], "logo") && argc > 3)
+        return Logo(argv[2], atoi(argv[3]));
     return 2;
 }
