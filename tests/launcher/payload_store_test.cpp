@@ -50,6 +50,17 @@ OS2API APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
     return rc;
 }
 
+// DosWrite may be made to report success with fewer bytes than asked.
+namespace
+{
+bool g_shortWrite;
+}
+OS2API APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual)
+{
+    ULONG n = g_shortWrite && cbWrite ? cbWrite - 1 : cbWrite;
+    return next<APIRET (*)(HFILE, const void*, ULONG, PULONG)>("DosWrite")(hFile, pBuffer, n, pcbActual);
+}
+
 OS2API APIRET DosFreeMem(PVOID pb)
 {
     g_blocks.erase(pb);
@@ -217,6 +228,15 @@ TEST_F(PayloadStoreTest, FailedWriteFreesEverything)
     HFILE f = create("OUT");
     DosClose(f); // the handle is no longer valid: the write fails
     EXPECT_EQ(append(f, 100), 0);
+}
+
+TEST_F(PayloadStoreTest, ShortWriteIsAFailedChunk)
+{
+    HFILE f = create("OUT");
+    g_shortWrite = true;
+    EXPECT_EQ(append(f, 100), 0);
+    g_shortWrite = false;
+    DosClose(f);
 }
 
 TEST_F(PayloadStoreTest, WriteThatDoesNotFitTheDriveFails)
