@@ -42,18 +42,9 @@ class SampleInstall : public ::testing::Test
             values.push_back(e.count(key) ? e.at(key) : "");
         return values;
     }
-    std::vector<std::string> FilesIn(const fs::path& dir)
-    {
-        std::vector<std::string> names;
-        if (fs::is_directory(dir))
-            for (const auto& e : fs::directory_iterator(dir))
-                names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     std::vector<std::string> Snapshots()
     {
-        return FilesIn(machine->root() / "snap");
+        return Machine::filesIn(machine->root() / "snap");
     }
     std::unique_ptr<Machine> machine;
 };
@@ -121,13 +112,13 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
     EXPECT_TRUE(machine->events("msgbox").empty()) << "no message box in a good installation";
 
     // The product files in the target directory, MMPM2.INI, and no payload left.
-    EXPECT_EQ(FilesIn(machine->drive('C') / "TARIX"),
+    EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TARIX"),
               (std::vector<std::string>{"README.TXT", "TXFAX.EXE", "TXMODEM.SYS", "TXMWPS.DLL", "TXRUN.DLL",
                                         "TXTAM.EXE"}));
     std::string ini = Machine::readFile(machine->drive('C') / "MMOS2" / "MMPM2.INI");
     for (const char* device : {"Vozurado", "Vidororu", "Redidadu"})
         EXPECT_NE(ini.find(device), std::string::npos) << device;
-    EXPECT_EQ(FilesIn(machine->drive('C') / "TEMP"), std::vector<std::string>{});
+    EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"), std::vector<std::string>{});
 
     // Snapshots of the logo and of the options dialog.
     std::vector<std::string> shots = Snapshots();
@@ -151,7 +142,7 @@ TEST_F(SampleInstall, CancelStopsCleanly)
     EXPECT_TRUE(machine->events("wp").empty());
     EXPECT_FALSE(fs::exists(machine->drive('C') / "TARIX"));
     EXPECT_FALSE(fs::exists(machine->drive('C') / "MMOS2"));
-    EXPECT_EQ(FilesIn(machine->drive('C') / "TEMP"), std::vector<std::string>{});
+    EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"), std::vector<std::string>{});
 }
 
 } // namespace

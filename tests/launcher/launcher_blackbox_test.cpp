@@ -62,16 +62,6 @@ class LauncherTest : public ::testing::Test
         return s.empty() ? Event() : s[0];
     }
 
-    std::vector<std::string> filesIn(const fs::path& dir)
-    {
-        std::vector<std::string> names;
-        if (fs::is_directory(dir))
-            for (const auto& e : fs::directory_iterator(dir))
-                names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     std::unique_ptr<Machine> machine;
     fs::path exe;
     int exitCode = -2;
@@ -111,7 +101,7 @@ TEST_F(LauncherTest, NoArgumentsStartsTheDeleterFromTemp)
     // the payload files hold exactly the programs that were packed
     ASSERT_TRUE(machine->waitForExit("QM20DEL"));
     fs::path temp = machine->drive('C') / "TEMP";
-    EXPECT_EQ(filesIn(temp), (std::vector<std::string>{"~INS0363.~MP", "~INS0463.~MP"}));
+    EXPECT_EQ(Machine::filesIn(temp), (std::vector<std::string>{"~INS0363.~MP", "~INS0463.~MP"}));
     EXPECT_TRUE(Machine::readFile(temp / "~INS0363.~MP") ==
                 Machine::readFile(qmtest::builtProgram("QM20DEL.EXE")));
     EXPECT_TRUE(Machine::readFile(temp / "~INS0463.~MP") ==
@@ -142,7 +132,7 @@ TEST_F(LauncherTest, WholeChainRemovesThePayload)
         ASSERT_EQ(e.size(), 1u) << m;
         EXPECT_EQ(e[0]["code"], "0") << m;
     }
-    EXPECT_TRUE(filesIn(machine->drive('C') / "TEMP").empty());
+    EXPECT_TRUE(Machine::filesIn(machine->drive('C') / "TEMP").empty());
 }
 
 TEST_F(LauncherTest, EngineOptionWritesTheExeAndTheDeleterStartsIt)
@@ -154,7 +144,7 @@ TEST_F(LauncherTest, EngineOptionWritesTheExeAndTheDeleterStartsIt)
     EXPECT_EQ(s["program"], "C:\\TEMP\\~INS0363.~MP ");
     EXPECT_EQ(s["inputs"], "-e  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
     ASSERT_TRUE(machine->waitForExit("QM20DEL"));
-    EXPECT_EQ(filesIn(machine->drive('C') / "TEMP"),
+    EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"),
               (std::vector<std::string>{"~INS0363.~MP", "~INS0463.EXE"}));
     auto del = machine->events("session", "QM20DEL");
     ASSERT_EQ(del.size(), 1u);
@@ -173,7 +163,7 @@ TEST_F(LauncherTest, DeleterRemovesThePayloadAfterAFailedEngineStart)
     start(quickDeleter("C:\\TEMP\\"));
     ASSERT_TRUE(machine->waitForExit("QM20DEL"));
     EXPECT_EQ(machine->events("msgbox", "QM20DEL").size(), 1u);
-    EXPECT_TRUE(filesIn(machine->drive('C') / "TEMP").empty());
+    EXPECT_TRUE(Machine::filesIn(machine->drive('C') / "TEMP").empty());
 }
 
 TEST_F(LauncherTest, SilentRunEndsAtTheFirstTick)
@@ -251,8 +241,8 @@ TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
         EXPECT_EQ(boxes[i]["parent"], "1");
         EXPECT_EQ(boxes[i]["owner"], "1");
     }
-    EXPECT_EQ(filesIn(machine->drive('C') / "TEMP"), c.leftInTemp);
-    EXPECT_EQ(filesIn(machine->drive('C')), (std::vector<std::string>{"TEMP"}));
+    EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"), c.leftInTemp);
+    EXPECT_EQ(Machine::filesIn(machine->drive('C')), (std::vector<std::string>{"TEMP"}));
     // message boxes are windows too: only other windows count
     std::set<std::string> boxHandles;
     auto windows = machine->events("window", "QM20SET");
@@ -392,8 +382,8 @@ TEST_F(LauncherTest, LoadedEngineIsStartedFromItsDirectory)
     EXPECT_EQ(s["program"], "C:\\ENGINE\\~INS0463.~MP ");
     EXPECT_EQ(s["inputs"], " -fA:\\SETUP.INS -cx -xC:\\ENGINE\\");
     EXPECT_EQ(s["rc"], "0");
-    EXPECT_TRUE(filesIn(machine->drive('C') / "TEMP").empty());
-    EXPECT_EQ(filesIn(fake.parent_path()),
+    EXPECT_TRUE(Machine::filesIn(machine->drive('C') / "TEMP").empty());
+    EXPECT_EQ(Machine::filesIn(fake.parent_path()),
               (std::vector<std::string>{"QMENGINE.EXE", "STOP", "~INS0463.~MP"}));
     Machine::stop(pid);
 }
@@ -431,7 +421,7 @@ TEST_F(LauncherTest, StartedInTheBackgroundIsStarted)
     ASSERT_EQ(timers.size(), 2u);
     EXPECT_EQ(timers[1]["action"], "tick");
     // the files stay for the started program
-    EXPECT_EQ(filesIn(machine->drive('C') / "TEMP"),
+    EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"),
               (std::vector<std::string>{"~INS0363.~MP", "~INS0463.~MP"}));
 }
 

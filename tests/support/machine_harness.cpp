@@ -1,5 +1,6 @@
 #include "machine_harness.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -336,6 +337,17 @@ bool Machine::waitForExit(const std::string& module, std::chrono::milliseconds t
             return ev != e.end() && ev->second == "exit" && mod != e.end() && mod->second == module;
         },
         timeout);
+}
+
+std::vector<std::string> Machine::filesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace qmtest

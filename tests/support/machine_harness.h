@@ -36,6 +36,8 @@ class Machine
 
     void writeFile(const std::filesystem::path& host, const std::string& bytes) const;
     static std::string readFile(const std::filesystem::path& host);
+    // The names in a host folder, sorted; none when it does not exist.
+    static std::vector<std::string> filesIn(const std::filesystem::path& dir);
 
     // Copies a program of the build into a drive folder (keeps its name
     // unless `as` gives one) and returns the copy's host path.
