@@ -610,8 +610,12 @@ TEST_F(ProbeWindow, CharactersInCodePage437)
 
 TEST_F(ProbeWindow850, CharactersInCodePage850)
 {
-    ASSERT_EQ(server.xdotool({"key", "eacute", "oslash"}), 0);
-    EXPECT_EQ(next(4), (std::vector<std::string>{"char C 130 0", "char CUP 130 0", "char C 155 0", "char CUP 155 0"}));
+    // One key at a time: xdotool lends both the same spare key code, so a
+    // release read after the next remapping would name the next character.
+    ASSERT_EQ(server.xdotool({"key", "eacute"}), 0);
+    EXPECT_EQ(next(2), (std::vector<std::string>{"char C 130 0", "char CUP 130 0"}));
+    ASSERT_EQ(server.xdotool({"key", "oslash"}), 0);
+    EXPECT_EQ(next(2), (std::vector<std::string>{"char C 155 0", "char CUP 155 0"}));
 }
 
 // PM moves, sizes, hides and shows the window: so does the X server.
