@@ -226,3 +226,10 @@ void AppendBackslash(char* path)
     path[n] = '\\';
     path[n + 1] = 0;
 }
+
+int JoinPath(char* out, const char* dir, const char* name)
+{
+    StrCopyBounded(out, LAUNCHER_PATH_SIZE, dir);
+    AppendBackslash(out);
+    return StrAppendBounded(out, LAUNCHER_PATH_SIZE, name);
+}

@@ -29,6 +29,10 @@ void DirectoryOfPath(const char* path, char* out);
 // stays empty (the current directory).
 void AppendBackslash(char* path);
 
+// dir, a backslash where needed, and name, in a LAUNCHER_PATH_SIZE buffer.
+// 0 when it does not fit.
+int JoinPath(char* out, const char* dir, const char* name);
+
 // The character after the one at `p`, whole (both bytes of a double-byte
 // character), in the queue's code page; never steps past the terminating NUL.
 const char* NextChar(const char* p);

@@ -37,19 +37,10 @@ static const char* EngineFileName(void)
     return g_launcher.engineExe ? ENGINE_FILE_EXE : ENGINE_FILE;
 }
 
-// dir, a backslash where needed, and name, in a LAUNCHER_PATH_SIZE buffer.
-// 0 when it does not fit.
-static int BuildPath(char* out, const char* dir, const char* name)
-{
-    StrCopyBounded(out, LAUNCHER_PATH_SIZE, dir);
-    AppendBackslash(out);
-    return StrAppendBounded(out, LAUNCHER_PATH_SIZE, name);
-}
-
 int WritePayloadFile(const char* dir, ULONG group, const char* name)
 {
     char path[LAUNCHER_PATH_SIZE];
-    if (!BuildPath(path, dir, name))
+    if (!JoinPath(path, dir, name))
         return 0;
     HFILE file = 0;
     ULONG action = 0;
@@ -119,9 +110,9 @@ int StartDeleter(char* workDir, const char* programName, int mustWrite)
     if (mustWrite == 1)
     {
         char path[LAUNCHER_PATH_SIZE];
-        if (BuildPath(path, workDir, DELETER_FILE))
+        if (JoinPath(path, workDir, DELETER_FILE))
             DosDelete(path);
-        if (BuildPath(path, workDir, EngineFileName()))
+        if (JoinPath(path, workDir, EngineFileName()))
             DosDelete(path);
     }
     return 0;

@@ -30,9 +30,7 @@ int HasFreeSpace(const char* path, ULONG required)
 int CanWriteIn(const char* dir)
 {
     char name[LAUNCHER_PATH_SIZE];
-    StrCopyBounded(name, sizeof name, dir);
-    AppendBackslash(name);
-    if (!StrAppendBounded(name, sizeof name, PROBE_NAME))
+    if (!JoinPath(name, dir, PROBE_NAME))
         return 0;
     HFILE file = 0;
     ULONG action = 0;

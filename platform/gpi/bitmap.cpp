@@ -79,6 +79,22 @@ HBITMAP addBitmap(Surface&& pels, int bits)
     return h;
 }
 
+// Black pels of the bitmap's size; false when there is no memory for them.
+bool blankPels(const DibInfo& want, Surface* pels)
+{
+    try
+    {
+        pels->pels.assign((size_t)want.cx * want.cy, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    pels->cx = want.cx;
+    pels->cy = want.cy;
+    return true;
+}
+
 } // namespace gpi
 
 using namespace gpi;
@@ -108,16 +124,8 @@ OS2API HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* pbmpNew, ULONG 
             pels = std::move(data);
         else
         {
-            try
-            {
-                pels.pels.assign((size_t)want.cx * want.cy, 0);
-            }
-            catch (const std::bad_alloc&)
-            {
+            if (!blankPels(want, &pels))
                 return 0;
-            }
-            pels.cx = want.cx;
-            pels.cy = want.cy;
             for (LONG y = 0; y < std::min(want.cy, given.cy); ++y)
                 std::memcpy(&pels.pels[(size_t)y * want.cx], &data.pels[(size_t)y * given.cx],
                             sizeof(uint32_t) * std::min(want.cx, given.cx));
@@ -125,16 +133,8 @@ OS2API HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* pbmpNew, ULONG 
     }
     else
     {
-        try
-        {
-            pels.pels.assign((size_t)want.cx * want.cy, 0);
-        }
-        catch (const std::bad_alloc&)
-        {
+        if (!blankPels(want, &pels))
             return 0;
-        }
-        pels.cx = want.cx;
-        pels.cy = want.cy;
     }
     return addBitmap(std::move(pels), want.bits);
 }

@@ -107,6 +107,18 @@ FontSystem& sys()
     return *s;
 }
 
+// The best scalable font for a pattern, which it takes over; null for none.
+static FcPattern* matchScalable(FcPattern* p)
+{
+    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r;
+    FcPattern* m = FcFontMatch(nullptr, p, &r);
+    FcPatternDestroy(p);
+    return m;
+}
+
 // The host font file that a fontconfig pattern names, with the weight and
 // slant asked for. Returns whether the match is bold itself.
 bool findFontFile(const std::string& pattern, bool bold, bool italic, std::string* file, int* index,
@@ -128,12 +140,7 @@ bool findFontFile(const std::string& pattern, bool bold, bool italic, std::strin
         FcPatternDel(p, FC_SLANT);
         FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ITALIC);
     }
-    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult r;
-    FcPattern* m = FcFontMatch(nullptr, p, &r);
-    FcPatternDestroy(p);
+    FcPattern* m = matchScalable(p);
     if (!m)
         return false;
     FcChar8* path = nullptr;
@@ -344,12 +351,7 @@ FT_Face fallbackFace(Font* f, uint32_t ch)
     FcCharSetDestroy(cs);
     if (f->bold)
         FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_BOLD);
-    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult r;
-    FcPattern* m = FcFontMatch(nullptr, p, &r);
-    FcPatternDestroy(p);
+    FcPattern* m = matchScalable(p);
     if (!m)
         return nullptr;
     FcChar8* path = nullptr;

@@ -147,6 +147,15 @@ ULONG installDriver(const MCI_SYSINFO_LOGDEVICE& d, std::string* device)
     return saveIni(ini);
 }
 
+// The configuration and the section of an installed device in it.
+ULONG openDevice(const std::string& name, initext::File* ini, initext::Section** dev)
+{
+    if (!loadIni(ini))
+        return MCIERR_INI_FILE;
+    *dev = initext::findSection(*ini, deviceSection(name));
+    return *dev ? MCIERR_SUCCESS : MCIERR_INVALID_DEVICE_NAME;
+}
+
 ULONG setExtensions(const MCI_SYSINFO_EXTENSION& e, std::string* device)
 {
     std::string name;
@@ -162,11 +171,9 @@ ULONG setExtensions(const MCI_SYSINFO_EXTENSION& e, std::string* device)
             return MCIERR_INVALID_BUFFER;
 
     initext::File ini;
-    if (!loadIni(&ini))
-        return MCIERR_INI_FILE;
-    initext::Section* dev = initext::findSection(ini, deviceSection(name));
-    if (!dev)
-        return MCIERR_INVALID_DEVICE_NAME;
+    initext::Section* dev = nullptr;
+    if (ULONG rc = openDevice(name, &ini, &dev))
+        return rc;
     std::string joined;
     for (int i = 0; i < e.usNumExtensions; ++i)
         joined += (i ? "," : "") + list[i];
@@ -189,11 +196,9 @@ ULONG setAlias(const MCI_SYSINFO_ALIAS& a, std::string* device)
         return MCIERR_INVALID_BUFFER;
 
     initext::File ini;
-    if (!loadIni(&ini))
-        return MCIERR_INI_FILE;
-    initext::Section* dev = initext::findSection(ini, deviceSection(name));
-    if (!dev)
-        return MCIERR_INVALID_DEVICE_NAME;
+    initext::Section* dev = nullptr;
+    if (ULONG rc = openDevice(name, &ini, &dev))
+        return rc;
     if (const initext::Section* index = initext::findSection(ini, kAliases))
         if (const initext::Entry* owner = initext::findEntry(*index, alias))
             if (!initext::sameName(owner->value, name))
