@@ -4,8 +4,8 @@
 # os2rc writes the blob and an assembler file that includes it with .incbin
 # (megabytes build in seconds), and a small constructor in the program
 # registers it before main. The script may lie in the source or the binary
-# folder (a generated script). The host layer's header folders are on the
-# include path, so that scripts can #include "os2.h"; INCLUDES adds more.
+# folder (a generated script). The OS/2 headers are on the include path, so
+# that scripts can #include "os2.h"; INCLUDES adds more.
 # Rebuilds follow the script's #includes and the files it names.
 function(qm_add_resources target script)
   cmake_parse_arguments(R "" "" "DEPENDS;INCLUDES" ${ARGN})
@@ -27,9 +27,7 @@ function(qm_add_resources target script)
   set(dep ${dir}/${name}.d)
 
   set(incs)
-  file(GLOB families LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/platform/*)
-  list(SORT families)
-  foreach(d ${R_INCLUDES} ${PROJECT_SOURCE_DIR}/platform/include ${families})
+  foreach(d ${R_INCLUDES} ${PROJECT_SOURCE_DIR}/platform/include)
     if(IS_DIRECTORY ${d})
       get_filename_component(d ${d} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
       list(APPEND incs -I ${d})
@@ -51,7 +49,8 @@ function(qm_add_resources target script)
   get_target_property(linked ${target} QM_RESOURCES_LINKED)
   if(NOT linked)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/rc/link_resources.cpp)
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tools/rc/link_resources.cpp TARGET_DIRECTORY ${target}
+      PROPERTIES INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/platform/core;${PROJECT_SOURCE_DIR}/platform/include")
     set_target_properties(${target} PROPERTIES QM_RESOURCES_LINKED TRUE)
   endif()
 endfunction()

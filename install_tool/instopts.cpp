@@ -4,11 +4,12 @@
    back: "OK" (with values) or "CANCEL". Errors are shown in message boxes;
    no answer file after a run means the step failed or the user left. */
 #include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "instopts.h"
 
-OS2_MODULE_NAME("TXOS2INS");
 
 /* ---- Records and constants ---------------------------------------------- */
 
@@ -56,9 +57,9 @@ static OptionsBlock* pOptions;
 /* ---- Multimedia device records -------------------------------------------- */
 
 static CHAR returnbuff[128];
-static MCI_SYSINFO_PARMS mci_sys_info_install_rec;
-static MCI_SYSINFO_PARMS mci_sys_info_ext_rec;
-static MCI_SYSINFO_PARMS mci_sys_info_alias_rec;
+static SYSINFO_PARMS mci_sys_info_install_rec;
+static SYSINFO_PARMS mci_sys_info_ext_rec;
+static SYSINFO_PARMS mci_sys_info_alias_rec;
 
 /* Logical devices: name, type, flag, version, product, MCD driver, VSD
    driver, PDD, MCD table, VSD table, share type, resource name, resource
@@ -510,7 +511,7 @@ MRESULT EXPENTRY OptionsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 /* ---- Multimedia devices ---------------------------------------------------------- */
 
-static VOID SetSysInfoRecord(MCI_SYSINFO_PARMS* pRec, ULONG ulItem, const VOID* pItemRecord)
+static VOID SetSysInfoRecord(SYSINFO_PARMS* pRec, ULONG ulItem, const VOID* pItemRecord)
 {
     pRec->lpstrReturn = returnbuff;
     pRec->dwRetSize = sizeof returnbuff;
@@ -518,7 +519,7 @@ static VOID SetSysInfoRecord(MCI_SYSINFO_PARMS* pRec, ULONG ulItem, const VOID* 
     pRec->pSysInfoParm = (PVOID)pItemRecord;
 }
 
-VOID ErrorInstallingDeviceDriver(ULONG rc, MCI_SYSINFO_PARMS* pSysInfo, PCSZ title, HMODULE hModule)
+VOID ErrorInstallingDeviceDriver(ULONG rc, SYSINFO_PARMS* pSysInfo, PCSZ title, HMODULE hModule)
 {
     PFNMCIGETERRORSTRING pfnGetErrorString;
     CHAR szError[256];
@@ -540,8 +541,8 @@ VOID ErrorInstallingDeviceDriver(ULONG rc, MCI_SYSINFO_PARMS* pSysInfo, PCSZ tit
     ShowToolBox(HWND_DESKTOP, szText, title);
 }
 
-ULONG InstallDeviceDriver(MCI_SYSINFO_PARMS* pSysInfo, MCI_SYSINFO_PARMS* pSysInfoExt,
-                          MCI_SYSINFO_PARMS* pSysInfoAlias, PSZ dllname)
+ULONG InstallDeviceDriver(SYSINFO_PARMS* pSysInfo, SYSINFO_PARMS* pSysInfoExt,
+                          SYSINFO_PARMS* pSysInfoAlias, PSZ dllname)
 {
     CHAR szFailName[100];
     HMODULE hModule;

@@ -2,7 +2,13 @@
    instopts provides them. */
 #pragma once
 
-#include "os2.h"
+#define INCL_BASE
+#define INCL_WIN
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+#include <stddef.h>
 
 #define MAX_ADAPTERS 50
 #define CCH_DIRSPEC 256
@@ -28,6 +34,39 @@ typedef struct _OptionsBlock
     UINT uSelectedAdapter; /* 0-based */
 } OptionsBlock;
 
+/* The multimedia system's MCI_SYSINFO parameter record under the field
+   names of its early documentation, which this module uses: the same
+   layout, so that it is passed as mciSendCommand's parameter block. */
+#pragma pack(push, 1)
+typedef struct _SYSINFO_PARMS
+{
+    ULONG dwDummyCallback;
+    PSZ lpstrReturn;
+    ULONG dwRetSize;
+    ULONG dwNumber;
+    USHORT wDeviceType;
+    USHORT wReserved0;
+    ULONG dwItem;
+    PVOID pSysInfoParm;
+} SYSINFO_PARMS;
+#pragma pack(pop)
+
+static_assert(sizeof(SYSINFO_PARMS) == sizeof(MCI_SYSINFO_PARMS), "SYSINFO_PARMS is MCI_SYSINFO_PARMS");
+static_assert(offsetof(SYSINFO_PARMS, dwDummyCallback) == offsetof(MCI_SYSINFO_PARMS, hwndDummyCallback) &&
+                  offsetof(SYSINFO_PARMS, lpstrReturn) == offsetof(MCI_SYSINFO_PARMS, pszReturn) &&
+                  offsetof(SYSINFO_PARMS, dwRetSize) == offsetof(MCI_SYSINFO_PARMS, ulRetSize) &&
+                  offsetof(SYSINFO_PARMS, dwNumber) == offsetof(MCI_SYSINFO_PARMS, ulNumber) &&
+                  offsetof(SYSINFO_PARMS, wDeviceType) == offsetof(MCI_SYSINFO_PARMS, usDeviceType) &&
+                  offsetof(SYSINFO_PARMS, wReserved0) == offsetof(MCI_SYSINFO_PARMS, usReserved0) &&
+                  offsetof(SYSINFO_PARMS, dwItem) == offsetof(MCI_SYSINFO_PARMS, ulItem) &&
+                  offsetof(SYSINFO_PARMS, pSysInfoParm) == offsetof(MCI_SYSINFO_PARMS, pSysInfoParm),
+              "SYSINFO_PARMS fields lie where MCI_SYSINFO_PARMS has them");
+
+/* The two entry points resolved by name in the multimedia library. */
+typedef ULONG(APIENTRY* PFNMCISENDCOMMAND)(USHORT usDeviceID, USHORT usMessage, ULONG ulParam1, PVOID pParam2,
+                                           USHORT usUserParm);
+typedef ULONG(APIENTRY* PFNMCIGETERRORSTRING)(ULONG ulError, PSZ pszBuffer, USHORT usLength);
+
 /* Command handlers: input file, answer file. */
 VOID GetOptions(PSZ pszInput, PSZ pszOutput);
 VOID InstallTamDD(PSZ pszInput, PSZ pszOutput);
@@ -50,8 +89,8 @@ VOID AdjustDirSpec(PSZ pszDirSpec, PULONG pulFlags);
 ULONG CreatedDirIfNotExists(PSZ pszTarget);
 ULONG CreateADirIfNotExists(PSZ pszTarget);
 
-ULONG InstallDeviceDriver(MCI_SYSINFO_PARMS* pSysInfo, MCI_SYSINFO_PARMS* pSysInfoExt,
-                          MCI_SYSINFO_PARMS* pSysInfoAlias, PSZ dllname);
-VOID ErrorInstallingDeviceDriver(ULONG rc, MCI_SYSINFO_PARMS* pSysInfo, PCSZ title, HMODULE hModule);
+ULONG InstallDeviceDriver(SYSINFO_PARMS* pSysInfo, SYSINFO_PARMS* pSysInfoExt, SYSINFO_PARMS* pSysInfoAlias,
+                          PSZ dllname);
+VOID ErrorInstallingDeviceDriver(ULONG rc, SYSINFO_PARMS* pSysInfo, PCSZ title, HMODULE hModule);
 
 ULONG CreateNewObjects(PSZ szsetup, PSZ dll_name, PSZ object_folder_name);

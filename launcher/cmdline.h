@@ -5,7 +5,7 @@
 // LAUNCHER_PATH_SIZE bytes; AppendBackslash works in such a buffer too.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 // Scans the joined command line into the launcher state (noLogo,
 // scriptGiven, engineExe, scriptPath, deleterArgs) and checks that the

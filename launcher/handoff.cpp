@@ -1,7 +1,8 @@
-#include "handoff.h"
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
 
-#include "os2dos.h"
-#include "os2win.h"
+#include "handoff.h"
 
 #include "cmdline.h"
 #include "launcher_state.h"

@@ -2,7 +2,7 @@
 // working directory and the deleter is started in a session of its own.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define DELETER_GROUP 600
 #define ENGINE_GROUP 500

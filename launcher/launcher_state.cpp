@@ -1,3 +1,5 @@
+#include <os2.h>
+
 #include "launcher_state.h"
 
 #include <string.h>

@@ -3,7 +3,7 @@
 // hand-off, the messages and the logo window.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define LAUNCHER_PATH_SIZE 264  // scriptPath, workDir, launcher directory
 #define LAUNCHER_ARGS_SIZE 300  // deleterArgs and the joined command line

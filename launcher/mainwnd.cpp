@@ -1,6 +1,8 @@
-#include "mainwnd.h"
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
 
-#include "os2win.h"
+#include "mainwnd.h"
 
 #include "cmdline.h"
 #include "handoff.h"

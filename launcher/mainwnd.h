@@ -2,7 +2,7 @@
 // hand-off, and its timer ends the launcher once the logo has gone.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define SETUP_CLASS "QuillmateSetup"
 #define SETUP_TIMER_ID 3000

@@ -1,6 +1,8 @@
-#include "messages.h"
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
 
-#include "os2win.h"
+#include "messages.h"
 
 #include "launcher_state.h"
 #include "strutil.h"

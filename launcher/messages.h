@@ -2,7 +2,7 @@
 // between payload chunks.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 // String-table ids of the launcher's messages.
 #define MSG_SCRIPT_NOT_FOUND 61  // Error 107, inserts the script path

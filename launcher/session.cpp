@@ -1,8 +1,9 @@
+#define INCL_BASE
+#include <os2.h>
+
 #include "session.h"
 
 #include <string.h>
-
-#include "os2dos.h"
 
 APIRET StartPmSession(char* program, char* inputs, char* title, PID* pid)
 {

@@ -2,7 +2,7 @@
 // way the launcher starts the deleter and the payload programs start theirs.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 // DosStartSession with the STARTDATA of an independent, foreground, visible
 // PM session (every other field zero). *pid receives the process id.

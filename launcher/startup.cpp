@@ -1,13 +1,13 @@
 // Program entry of the setup launcher QM20SET.
-#include "os2win.h"
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
 
 #include "cmdline.h"
 #include "mainwnd.h"
 #include "launcher_state.h"
 #include "logo_window.h"
 #include "strutil.h"
-
-OS2_MODULE_NAME("QM20SET");
 
 #define SCRIPT_NAME "SETUP.INS"
 

@@ -1,3 +1,6 @@
+#define INCL_WIN
+#include <os2.h>
+
 #include "strutil.h"
 
 char* StrCopy(char* dest, const char* src)

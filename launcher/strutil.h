@@ -3,7 +3,7 @@
 // the decimal number reading used on string resources and logo files.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 // Like their standard counterparts; a null argument makes them do nothing
 // and return null (copy, append) or 0 (compare: "equal"; length).

@@ -1,6 +1,8 @@
-#include "tempdir.h"
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
 
-#include "os2dos.h"
+#include "tempdir.h"
 
 #include "cmdline.h"
 #include "launcher_state.h"
@@ -70,7 +72,7 @@ static int Qualifies(const char* dir, ULONG required)
 
 int FindTempDirectory(ULONG required, char* out)
 {
-    PCSZ value = 0;
+    PSZ value = 0;
     if (DosScanEnv("TEMP", &value) != NO_ERROR || !value || !*value)
     {
         value = 0;

@@ -1,7 +1,7 @@
 // Choice of the directory that receives the payload files.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define TEMP_REQUIRED_FREE 500000 // more than this many free bytes are needed
 

@@ -3,6 +3,13 @@
 // opening and closing, and page memory. The program sets up a temporary
 // machine and runs itself again on it, since the layer reads its machine
 // when it loads.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "os2.h"
 
 namespace fs = std::filesystem;
 

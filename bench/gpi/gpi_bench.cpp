@@ -52,7 +52,7 @@ void BM_DrawTextLine(benchmark::State& st)
 {
     Window w(640, 100);
     selectHelv(w.hps, (LONG)st.range(0));
-    const char* text = "Setup is initializing. Please wait ...";
+    char text[] = "Setup is initializing. Please wait ...";
     RECTL r{0, 0, 640, 100};
     for (auto _ : st)
         WinDrawText(w.hps, -1, text, &r, CLR_BLACK, CLR_PALEGRAY, DT_CENTER | DT_VCENTER);
@@ -91,8 +91,8 @@ void BM_BitmapCreateAndDraw(benchmark::State& st)
     POINTL at{3, 3};
     for (auto _ : st)
     {
-        HBITMAP hbm = GpiCreateBitmap(mem, (const BITMAPINFOHEADER2*)block.data(), CBM_INIT, block.data() + 64 + 1024,
-                                      (const BITMAPINFO2*)block.data());
+        HBITMAP hbm = GpiCreateBitmap(mem, (PBITMAPINFOHEADER2)block.data(), CBM_INIT, block.data() + 64 + 1024,
+                                      (PBITMAPINFO2)block.data());
         WinDrawBitmap(w.hps, hbm, nullptr, &at, CLR_NEUTRAL, CLR_BACKGROUND, DBM_NORMAL);
         GpiDeleteBitmap(hbm);
     }

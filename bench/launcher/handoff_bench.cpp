@@ -7,6 +7,13 @@
 //
 // Runs on the machine named by OS2HOST_MACHINE (default machine otherwise)
 // and writes into C:\QMBENCH.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -15,8 +22,6 @@
 #include <vector>
 #include <sys/resource.h>
 
-#include "os2dos.h"
-#include "os2win.h"
 
 #include "handoff.h"
 #include "launcher_state.h"
@@ -32,7 +37,7 @@ template <typename F> F next(const char* name)
 }
 } // namespace
 
-OS2API APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
+APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
 {
     APIRET rc = next<APIRET (*)(PPVOID, ULONG, ULONG)>("DosAllocMem")(ppb, cb, flag);
     if (rc == NO_ERROR)
@@ -45,7 +50,7 @@ OS2API APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
     return rc;
 }
 
-OS2API APIRET DosFreeMem(PVOID pb)
+APIRET DosFreeMem(PVOID pb)
 {
     auto it = g_blocks.find(pb);
     if (it != g_blocks.end())
@@ -157,7 +162,7 @@ void BM_CopyDecodedWithDosWrite(benchmark::State& state)
             for (size_t at = 0; at < src->size(); at += 50000)
             {
                 ULONG n = (ULONG)std::min<size_t>(50000, src->size() - at), wrote = 0;
-                DosWrite(f, src->data() + at, n, &wrote);
+                DosWrite(f, const_cast<char*>(src->data()) + at, n, &wrote);
             }
             DosClose(f);
         }

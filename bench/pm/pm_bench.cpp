@@ -1,7 +1,13 @@
 // Costs of the window services on the headless display (no snapshots).
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <benchmark/benchmark.h>
 
-#include "os2.h"
 
 namespace
 {

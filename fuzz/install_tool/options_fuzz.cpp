@@ -15,7 +15,7 @@
 
 // Error boxes are not shown while fuzzing; their text must fit the tool's
 // message buffer.
-OS2API ULONG WinMessageBox(HWND, HWND, PCSZ text, PCSZ title, ULONG, ULONG)
+ULONG WinMessageBox(HWND, HWND, PCSZ text, PCSZ title, ULONG, ULONG)
 {
     if (!text || !title || std::strlen(text) >= 1024)
         std::abort();

@@ -2,6 +2,13 @@
 // bytes, in the code page this target was built for (437, or 932 where
 // the second byte of a character may look like a blank, quote or
 // backslash). Nothing may be read or written outside a buffer.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "os2win.h"
 
 #include "cmdline.h"
 #include "launcher_state.h"
@@ -21,7 +27,7 @@
 #endif
 
 // Error boxes are not shown while fuzzing.
-OS2API ULONG WinMessageBox(HWND, HWND, PCSZ text, PCSZ title, ULONG, ULONG)
+ULONG WinMessageBox(HWND, HWND, PCSZ text, PCSZ title, ULONG, ULONG)
 {
     if (!text || !title || std::strlen(text) >= 300)
         std::abort();

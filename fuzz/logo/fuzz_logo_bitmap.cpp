@@ -1,6 +1,12 @@
 // Any file given to the bitmap reader's layout detection and conversions is
 // read and written only inside its buffers.
-#include "os2.h"
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 
 #include "logo_bitmap.h"
 #include "memory.h"

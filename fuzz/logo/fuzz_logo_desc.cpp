@@ -1,6 +1,12 @@
 // Every line of a logo description file, whatever its bytes, gives an item
 // whose texts stay inside their buffers and are terminated.
-#include "os2.h"
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 
 #include "launcher_state.h"
 #include "logo_desc.h"

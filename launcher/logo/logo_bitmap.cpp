@@ -1,8 +1,12 @@
+#define INCL_BASE
+#define INCL_GPI
+#include <os2.h>
+
+#include <stdint.h>
+
 #include "logo_bitmap.h"
 
 #include "memory.h"
-#include "os2dos.h"
-#include "os2gpi.h"
 
 // The anchor block of the window that asked for the bitmap, kept for the
 // memory device context.
@@ -283,8 +287,8 @@ HBITMAP CreateBitmapFromInfo(const BitmapImage* image)
     HBITMAP bitmap = 0;
     if (hps)
     {
-        bitmap = GpiCreateBitmap(hps, (const BITMAPINFOHEADER2*)image->block, CBM_INIT, image->pixels,
-                                 (const BITMAPINFO2*)image->block);
+        bitmap = GpiCreateBitmap(hps, (PBITMAPINFOHEADER2)image->block, CBM_INIT, image->pixels,
+                                 (PBITMAPINFO2)image->block);
         GpiAssociate(hps, NULLHANDLE);
         GpiDestroyPS(hps);
     }

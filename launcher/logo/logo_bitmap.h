@@ -5,7 +5,7 @@
 // with a 12-byte or 40-byte information header; uncompressed pixels.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define BITMAP_LAYOUT_NONE 0
 #define BITMAP_LAYOUT_INFO40 1  // 40-byte header, pixels after the palette

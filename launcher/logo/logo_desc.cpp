@@ -1,9 +1,15 @@
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
 #include "logo_desc.h"
 
 #include "cmdline.h"
 #include "logo_state.h"
 #include "memory.h"
-#include "os2crt.h"
 #include "strutil.h"
 
 LONG raisedText;

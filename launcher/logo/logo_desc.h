@@ -10,7 +10,7 @@
 //   #anything else          a comment
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define LOGO_ITEM_TEXT 1
 #define LOGO_ITEM_BACKGROUND 2

@@ -1,3 +1,5 @@
+#include <os2.h>
+
 #include "logo_state.h"
 
 #include "cmdline.h"

@@ -3,7 +3,7 @@
 // the bitmap reader and the text rendering read it.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define LOGO_DIR_SIZE 172  // launcherDir
 #define LOGO_PATH_SIZE 148 // launcherDir, backslash and a logo file name

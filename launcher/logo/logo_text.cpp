@@ -1,9 +1,12 @@
+#define INCL_BASE
+#define INCL_WIN
+#define INCL_GPI
+#include <os2.h>
+
 #include "logo_text.h"
 
 #include "logo_desc.h"
 #include "memory.h"
-#include "os2gpi.h"
-#include "os2win.h"
 #include "strutil.h"
 
 #include <string.h>

@@ -3,7 +3,7 @@
 // height, optionally raised.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 struct LogoItemList;
 struct _FONTMETRICS;

@@ -1,3 +1,8 @@
+#define INCL_BASE
+#define INCL_WIN
+#define INCL_GPI
+#include <os2.h>
+
 #include "logo_window.h"
 
 #include "launcher_state.h"
@@ -5,9 +10,6 @@
 #include "logo_desc.h"
 #include "logo_state.h"
 #include "logo_text.h"
-#include "os2dos.h"
-#include "os2gpi.h"
-#include "os2win.h"
 #include "strutil.h"
 
 // Loads a window from one of the logo templates and offers it a mode; the

@@ -3,7 +3,7 @@
 // start-up dialog, whichever works first.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define LOGOM_SETMODE 0x103B // WM_USER + 59; mp2: the LOGO_MODE_
 #define LOGOM_DISMISS 0x11F5 // WM_USER + 501; from the engine, as a sent broadcast

@@ -1,6 +1,7 @@
-#include "memory.h"
+#define INCL_BASE
+#include <os2.h>
 
-#include "os2dos.h"
+#include "memory.h"
 
 void* MemAlloc(ULONG size)
 {

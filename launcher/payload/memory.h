@@ -3,7 +3,7 @@
 // heap of the launcher's own: every block takes at least one 4096-byte page.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 // Readable and writable memory that reads as zeros, or null when the
 // system refuses.

@@ -1,8 +1,9 @@
+#define INCL_BASE
+#include <os2.h>
+
 #include "payload_store.h"
 
 #include <string.h>
-
-#include "os2dos.h"
 
 #include "memory.h"
 

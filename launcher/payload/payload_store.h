@@ -4,7 +4,7 @@
 // AppendPayloadChunk turns one chunk into bytes at the end of an open file.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #include "implode.h"
 

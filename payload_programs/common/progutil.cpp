@@ -1,15 +1,10 @@
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
+
 #include "progutil.h"
 
-#include "os2dos.h"
-#include "os2exec.h"
-#include "os2win.h"
-
-#include "session.h"
 #include "strutil.h"
-
-// Polling starts fast, for the short steps, and slows down for long ones.
-#define WAIT_FIRST_MS 50
-#define WAIT_LONGEST_MS 1000
 
 void ProgDirectoryOf(const char* path, char* out, ULONG size)
 {
@@ -40,26 +35,30 @@ int ProgJoinArguments(int argc, char** argv, char* out, ULONG size)
     return 1;
 }
 
-APIRET ProgStart(const char* program, const char* inputs, const char* title, PID* pid)
+APIRET ProgStart(const char* program, const char* inputs, PID* pid)
 {
     char name[PROG_PATH_SIZE];
-    char args[PROG_TEXT_SIZE];
-    char caption[PROG_PATH_SIZE];
+    // The program's name, a NUL, its argument string and two NULs.
+    char args[PROG_PATH_SIZE + PROG_TEXT_SIZE + 2];
+    char failed[PROG_PATH_SIZE];
+    RESULTCODES result;
     StrCopyBounded(name, sizeof name, program);
-    StrCopyBounded(args, sizeof args, inputs);
-    StrCopyBounded(caption, sizeof caption, title);
-    return StartPmSession(name, args, caption, pid);
+    StrCopy(args, name);
+    ULONG at = StrLength(args) + 1;
+    StrCopyBounded(args + at, PROG_TEXT_SIZE, inputs);
+    at += StrLength(args + at) + 1;
+    args[at] = 0;
+    *pid = 0;
+    APIRET rc = DosExecPgm(failed, sizeof failed, EXEC_ASYNCRESULT, args, 0, &result, name);
+    if (rc == NO_ERROR)
+        *pid = (PID)result.codeTerminate;
+    return rc;
 }
 
-void ProgWaitForEnd(PID pid)
+APIRET ProgWaitForEnd(PID pid, RESULTCODES* result)
 {
-    ULONG wait = WAIT_FIRST_MS;
-    while (DosVerifyPidTid(pid, 1) == NO_ERROR)
-    {
-        DosSleep(wait);
-        if (wait < WAIT_LONGEST_MS)
-            wait *= 2;
-    }
+    PID ended = 0;
+    return DosWaitChild(DCWA_PROCESS, DCWW_WAIT, result, &ended, pid);
 }
 
 void ProgShowError(const char* text, const char* title)

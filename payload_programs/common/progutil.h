@@ -2,7 +2,7 @@
 // argument text, and starting a program and waiting for its end.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define PROG_PATH_SIZE 264
 #define PROG_TEXT_SIZE 1024
@@ -15,13 +15,14 @@ void ProgDirectoryOf(const char* path, char* out, ULONG size);
 // the text did not fit (it is then cut after the last whole argument).
 int ProgJoinArguments(int argc, char** argv, char* out, ULONG size);
 
-// Starts `program` with the argument string `inputs` as an independent PM
-// session titled `title`; *pid receives its process id. Returns the result
-// of DosStartSession (0 or ERROR_SMG_START_IN_BACKGROUND when started).
-APIRET ProgStart(const char* program, const char* inputs, const char* title, PID* pid);
+// Starts `program` with the argument string `inputs` as a child process
+// whose end ProgWaitForEnd waits for; *pid receives its process id. Returns
+// the result of DosExecPgm.
+APIRET ProgStart(const char* program, const char* inputs, PID* pid);
 
-// Returns once process `pid` has ended.
-void ProgWaitForEnd(PID pid);
+// Returns once the child process `pid` has ended, with how it ended in
+// *result (DosWaitChild's result codes and its own).
+APIRET ProgWaitForEnd(PID pid, RESULTCODES* result);
 
 // The error box of the payload programs: modal, on the desktop.
 void ProgShowError(const char* text, const char* title);

@@ -1,13 +1,12 @@
 // QM20DEL, the deleter: starts the installation engine from its own
 // directory, passes the launcher's arguments on unchanged, and removes the
 // payload files once the engine has ended.
-#include "os2dos.h"
-#include "os2win.h"
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
 
 #include "progutil.h"
 #include "strutil.h"
-
-OS2_MODULE_NAME("QM20DEL");
 
 #define ENGINE_FILE "~INS0463.~MP"
 #define ENGINE_FILE_EXE "~INS0463.EXE"
@@ -98,14 +97,21 @@ int main(int argc, char** argv)
     StrAppendBounded(program, sizeof program, option ? ENGINE_FILE_EXE : ENGINE_FILE);
     StrCopyBounded(inputs, sizeof inputs, args);
 
+    // The raw command line: the program name, a NUL, the argument string.
+    PPIB pib = 0;
+    DosGetInfoBlocks(0, &pib);
+    const char* raw = pib->pib_pchcmd + StrLength(pib->pib_pchcmd) + 1;
     char enginePath[PROG_PATH_SIZE];
     StrCopy(enginePath, program);
-    AlternateProgram(Os2QueryCommandLine(), enginePath, program, inputs);
+    AlternateProgram(raw, enginePath, program, inputs);
 
     PID pid = 0;
-    APIRET rc = ProgStart(program, inputs, program, &pid);
-    if (rc == NO_ERROR || rc == ERROR_SMG_START_IN_BACKGROUND)
-        ProgWaitForEnd(pid);
+    APIRET rc = ProgStart(program, inputs, &pid);
+    if (rc == NO_ERROR)
+    {
+        RESULTCODES ended;
+        ProgWaitForEnd(pid, &ended);
+    }
     else
         ProgShowError(START_ERROR, START_ERROR_TITLE);
 

@@ -1,13 +1,13 @@
 // QM20INST, the installation engine: takes over from the launcher (its
 // logo is dismissed once the engine's own window exists) and runs the
 // installation script named by -f.
-#include "os2win.h"
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
 
 #include "progutil.h"
 #include "script.h"
 #include "strutil.h"
-
-OS2_MODULE_NAME("QM20INST");
 
 #define ENGINE_CLASS "QuillmateInstall"
 #define ENGINE_TITLE "Quillmate Setup"

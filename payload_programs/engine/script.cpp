@@ -1,9 +1,11 @@
-#include "script.h"
+#define INCL_BASE
+#define INCL_WIN
+#include <os2.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
-#include "os2crt.h"
-#include "os2dos.h"
+#include "script.h"
 
 #include "progutil.h"
 #include "strutil.h"
@@ -319,14 +321,15 @@ static int RunStep(Step* step, const char* scriptDir, const char* workDir)
     StrAppendBounded(args, sizeof args, " ");
     StrAppendBounded(args, sizeof args, answer);
     PID pid = 0;
-    APIRET rc = ProgStart(tool, args, tool, &pid);
-    if (rc != NO_ERROR && rc != ERROR_SMG_START_IN_BACKGROUND)
+    APIRET rc = ProgStart(tool, args, &pid);
+    if (rc != NO_ERROR)
     {
         DosDelete(input);
         Report("Unable to start the install tool:", tool);
         return SCRIPT_FAILED;
     }
-    ProgWaitForEnd(pid);
+    RESULTCODES ended;
+    ProgWaitForEnd(pid, &ended);
     DosDelete(input); // the tool deletes it; a tool that died early may not have
 
     FILE* f = fopen(answer, "r");

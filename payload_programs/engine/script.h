@@ -2,7 +2,7 @@
 // product files and keep values, as described in payload_programs/README.md.
 #pragma once
 
-#include "os2def.h"
+#include <os2.h>
 
 #define SCRIPT_DONE 1      // every step ran
 #define SCRIPT_STOPPED 0   // a step answered CANCEL or nothing: the installation stops

@@ -8,9 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "os2def.h"
+#include "os2api.h"
 
 #define OS2HOST_API __attribute__((visibility("default")))
+// Plain C entry points of the layer that are not OS/2 API: what the build's
+// generated code in every program calls (module name, resources) and the C
+// runtime's static part.
+#define OS2HOST_C_API extern "C" __attribute__((visibility("default")))
+
+// The module name of a program, from its module-definition file: the
+// machine's desktop knows the program by it while it runs.
+OS2HOST_C_API void Os2DeclareModule(const char* name);
 
 namespace os2host
 {

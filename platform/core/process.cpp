@@ -252,7 +252,7 @@ bool findRunningModule(std::string_view name, RunningModule* out)
 
 } // namespace os2host
 
-OS2API void Os2DeclareModule(const char* name)
+void Os2DeclareModule(const char* name)
 {
     os2host::declareModule(name);
 }

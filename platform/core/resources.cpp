@@ -210,7 +210,7 @@ bool loadDialogTemplate(HMODULE module, ULONG id, DialogTemplate* out)
 
 } // namespace os2host
 
-OS2API int Os2RegisterResources(const void* blob, size_t size)
+int Os2RegisterResources(const void* blob, size_t size)
 {
     return os2host::registerResources(0, blob, size) ? 1 : 0;
 }

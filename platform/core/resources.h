@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "host.h"
-#include "os2res.h"
 
 namespace os2host
 {
@@ -101,4 +100,4 @@ OS2HOST_API bool registerResources(HMODULE module, const void* blob, size_t size
 } // namespace os2host
 
 // The registration entry as plain C, for the generated code of each program.
-OS2API int Os2RegisterResources(const void* blob, size_t size);
+OS2HOST_C_API int Os2RegisterResources(const void* blob, size_t size);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dos_internal.h"
-#include "os2crt.h"
+#include "dos_host.h"
 
 namespace
 {
@@ -174,7 +174,7 @@ int streamClose(void* cookie)
 }
 } // namespace
 
-OS2API FILE* Os2Fopen(const char* path, const char* mode)
+FILE* Os2CrtFopen(const char* path, const char* mode)
 {
     if (!path || !mode || !std::strchr("rwa", mode[0])) {
         errno = EINVAL;
@@ -233,7 +233,7 @@ OS2API FILE* Os2Fopen(const char* path, const char* mode)
     return fp;
 }
 
-OS2API char* Os2Itoa(int value, char* buf, int radix)
+char* Os2CrtItoa(int value, char* buf, int radix)
 {
     if (!buf)
         return buf;
@@ -259,7 +259,7 @@ OS2API char* Os2Itoa(int value, char* buf, int radix)
     return buf;
 }
 
-OS2API int Os2Atoi(const char* text)
+int Os2CrtAtoi(const char* text)
 {
     if (!text)
         return 0;

@@ -39,7 +39,7 @@ APIRET resolveFolder(std::string_view call, const char* path, os2host::ResolvedP
 // count stays within 32 bits however large the drive is: the unit grows
 // instead. Never more than the count. The drive's size is given in the same
 // units, as far as 32 bits reach.
-void allocationOf(uint64_t freeBytes, uint64_t totalBytes, FSALLOCATE* out)
+static void allocationOf(uint64_t freeBytes, uint64_t totalBytes, FSALLOCATE* out)
 {
     ULONG sector = 512;
     while (sector > 1 && freeBytes % sector != 0)
@@ -62,7 +62,7 @@ void allocationOf(uint64_t freeBytes, uint64_t totalBytes, FSALLOCATE* out)
 
 using namespace dos;
 
-OS2API APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2)
+APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
 {
     os2host::ResolvedPath r;
     APIRET rc = resolveForCall("DosCreateDir", pszDirName, &r);
@@ -79,7 +79,7 @@ OS2API APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2)
     return NO_ERROR;
 }
 
-OS2API APIRET DosDeleteDir(PCSZ pszDir)
+APIRET DosDeleteDir(PCSZ pszDir)
 {
     os2host::ResolvedPath r;
     std::string rel;
@@ -96,7 +96,7 @@ OS2API APIRET DosDeleteDir(PCSZ pszDir)
     return NO_ERROR;
 }
 
-OS2API APIRET DosSetCurrentDir(PCSZ pszDir)
+APIRET DosSetCurrentDir(PCSZ pszDir)
 {
     os2host::ResolvedPath r;
     std::string rel;
@@ -107,7 +107,7 @@ OS2API APIRET DosSetCurrentDir(PCSZ pszDir)
     return NO_ERROR;
 }
 
-OS2API APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf)
+APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf)
 {
     if (!pcbBuf)
         return ERROR_INVALID_PARAMETER;
@@ -126,7 +126,7 @@ OS2API APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf)
     return NO_ERROR;
 }
 
-OS2API APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical)
+APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical)
 {
     if (!pdisknum || !plogical)
         return ERROR_INVALID_PARAMETER;
@@ -142,7 +142,7 @@ OS2API APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical)
     return NO_ERROR;
 }
 
-OS2API APIRET DosSetDefaultDisk(ULONG disknum)
+APIRET DosSetDefaultDisk(ULONG disknum)
 {
     long value = 0;
     if (os2host::fault("DosSetDefaultDisk", driveName((int)disknum - 1), &value))
@@ -152,7 +152,7 @@ OS2API APIRET DosSetDefaultDisk(ULONG disknum)
     return os2host::setCurrentDrive((int)disknum - 1) ? NO_ERROR : ERROR_INVALID_DRIVE;
 }
 
-OS2API APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf)
+APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf)
 {
     int drive = driveIndex(disknum);
     long value = 0;

@@ -2,6 +2,7 @@
 // Product code never includes this.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,16 @@ namespace os2host
 OS2HOST_API bool findModule(std::string_view name, std::string* host, std::string* os2);
 
 } // namespace os2host
+
+// The C runtime's streams and conversions, which the static part of the
+// runtime (platform/crt) binds to fopen, itoa and atoi in every program.
+// fopen modes: "r", "w", "a" with "+" and "t" (text, the default) or "b"
+// (binary, bytes untouched). Null with errno set when the file cannot be
+// opened; a `[faults]` entry "fopen <path>" makes it fail.
+OS2HOST_C_API FILE* Os2CrtFopen(const char* path, const char* mode);
+// Radix 10 is signed; any other radix (2..36) writes the value's 32 bits
+// unsigned, in lower-case digits. Returns buf.
+OS2HOST_C_API char* Os2CrtItoa(int value, char* buf, int radix);
+// Leading white space, one optional sign, digits up to the first non-digit;
+// 32-bit two's complement arithmetic (no text gives 0).
+OS2HOST_C_API int Os2CrtAtoi(const char* text);

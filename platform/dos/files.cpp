@@ -267,8 +267,8 @@ void closeFile(OpenFile* f)
 
 using namespace dos;
 
-OS2API APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-                      ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2)
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                      ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
 {
     if (!phf)
         return ERROR_INVALID_PARAMETER;
@@ -286,7 +286,7 @@ OS2API APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFi
     return NO_ERROR;
 }
 
-OS2API APIRET DosClose(HFILE hFile)
+APIRET DosClose(HFILE hFile)
 {
     std::lock_guard<std::mutex> g(handlesLock);
     auto it = handles.find(hFile);
@@ -300,7 +300,7 @@ OS2API APIRET DosClose(HFILE hFile)
     return NO_ERROR;
 }
 
-OS2API APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
 {
     if (!pcbActual || (!pBuffer && cbRead))
         return ERROR_INVALID_PARAMETER;
@@ -334,7 +334,7 @@ OS2API APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual
     return NO_ERROR;
 }
 
-OS2API APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual)
+APIRET DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual)
 {
     if (!pcbActual || (!pBuffer && cbWrite))
         return ERROR_INVALID_PARAMETER;
@@ -358,7 +358,7 @@ OS2API APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG p
     return rc;
 }
 
-OS2API APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual)
+APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual)
 {
     std::lock_guard<std::mutex> g(handlesLock);
     OpenFile* f = fileOf(hFile);
@@ -388,7 +388,7 @@ OS2API APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual)
     return NO_ERROR;
 }
 
-OS2API APIRET DosSetFileSize(HFILE hFile, ULONG cbSize)
+APIRET DosSetFileSize(HFILE hFile, ULONG cbSize)
 {
     std::lock_guard<std::mutex> g(handlesLock);
     OpenFile* f = fileOf(hFile);
@@ -402,7 +402,7 @@ OS2API APIRET DosSetFileSize(HFILE hFile, ULONG cbSize)
     return setFileSize(*f, cbSize);
 }
 
-OS2API APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
+APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
 {
     std::lock_guard<std::mutex> g(handlesLock);
     OpenFile* f = fileOf(hf);
@@ -424,7 +424,7 @@ OS2API APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG c
     return NO_ERROR;
 }
 
-OS2API APIRET DosDelete(PCSZ pszFile)
+APIRET DosDelete(PCSZ pszFile)
 {
     os2host::ResolvedPath r;
     APIRET rc = resolveForCall("DosDelete", pszFile, &r);
@@ -455,7 +455,7 @@ OS2API APIRET DosDelete(PCSZ pszFile)
     return NO_ERROR;
 }
 
-OS2API APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
 {
     if (!pszOld || !pszNew)
         return ERROR_INVALID_PARAMETER;
@@ -488,7 +488,7 @@ OS2API APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
     return NO_ERROR;
 }
 
-OS2API APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
+APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
 {
     if (!pszSrc || !pszDst)
         return ERROR_INVALID_PARAMETER;

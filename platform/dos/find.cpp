@@ -214,7 +214,7 @@ APIRET collect(const char* wanted, ULONG attr, Search* out)
 
 using namespace dos;
 
-OS2API APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
                            PULONG pcFileNames, ULONG ulInfoLevel)
 {
     if (!pszFileSpec || !phdir || !pfindbuf || !pcFileNames || *pcFileNames == 0)
@@ -250,7 +250,7 @@ OS2API APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVO
     return NO_ERROR;
 }
 
-OS2API APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames)
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames)
 {
     if (!pfindbuf || !pcFilenames || *pcFilenames == 0)
         return ERROR_INVALID_PARAMETER;
@@ -267,7 +267,7 @@ OS2API APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcF
     return rc;
 }
 
-OS2API APIRET DosFindClose(HDIR hDir)
+APIRET DosFindClose(HDIR hDir)
 {
     APIRET rc;
     if (faulted("DosFindClose", "", &rc))
@@ -276,7 +276,7 @@ OS2API APIRET DosFindClose(HDIR hDir)
     return searches.erase(hDir) ? NO_ERROR : ERROR_INVALID_HANDLE;
 }
 
-OS2API APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
 {
     if (!pszPathName || !pInfoBuf)
         return ERROR_INVALID_PARAMETER;

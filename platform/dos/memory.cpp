@@ -16,7 +16,7 @@ std::mutex blocksLock;
 std::map<void*, size_t> blocks;
 } // namespace
 
-OS2API APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
+APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
 {
     if (!ppb || cb == 0)
         return ERROR_INVALID_PARAMETER;
@@ -48,7 +48,7 @@ OS2API APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
     return NO_ERROR;
 }
 
-OS2API APIRET DosFreeMem(PVOID pb)
+APIRET DosFreeMem(PVOID pb)
 {
     APIRET rc;
     if (dos::faulted("DosFreeMem", "", &rc))

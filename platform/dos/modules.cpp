@@ -198,7 +198,7 @@ void journalModule(const char* action, const char* name, APIRET rc)
 }
 } // namespace
 
-OS2API APIRET DosLoadModule(PSZ pszName, ULONG cbName, PCSZ pszModname, PHMODULE phmod)
+APIRET DosLoadModule(PSZ pszName, ULONG cbName, PCSZ pszModname, PHMODULE phmod)
 {
     APIRET rc;
     if (!pszModname || !phmod)
@@ -219,7 +219,7 @@ OS2API APIRET DosLoadModule(PSZ pszName, ULONG cbName, PCSZ pszModname, PHMODULE
     return rc;
 }
 
-OS2API APIRET DosFreeModule(HMODULE hmod)
+APIRET DosFreeModule(HMODULE hmod)
 {
     APIRET rc;
     if (dos::faulted("DosFreeModule", "", &rc))
@@ -236,7 +236,7 @@ OS2API APIRET DosFreeModule(HMODULE hmod)
     return NO_ERROR;
 }
 
-OS2API APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn)
+APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn)
 {
     if (!ppfn)
         return ERROR_INVALID_PARAMETER;
@@ -257,7 +257,7 @@ OS2API APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* p
     return NO_ERROR;
 }
 
-OS2API APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod)
+APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod)
 {
     APIRET rc;
     if (!pszModname || !phmod)
@@ -268,7 +268,7 @@ OS2API APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod)
     return rc;
 }
 
-OS2API APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
+APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
 {
     if (!pch)
         return ERROR_INVALID_PARAMETER;

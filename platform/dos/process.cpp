@@ -2,10 +2,12 @@
 // and the raw command line.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include "dos_internal.h"
 
-OS2API APIRET DosError(ULONG error)
+APIRET DosError(ULONG error)
 {
     if (error & ~(ULONG)(FERR_ENABLEHARDERR | FERR_DISABLEEXCEPTION))
         return ERROR_INVALID_PARAMETER;
@@ -16,7 +18,7 @@ OS2API APIRET DosError(ULONG error)
     return NO_ERROR;
 }
 
-OS2API APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue)
+APIRET DosScanEnv(PCSZ pszName, PSZ* ppszValue)
 {
     if (!pszName || !ppszValue)
         return ERROR_INVALID_PARAMETER;
@@ -26,11 +28,11 @@ OS2API APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue)
     const char* v = std::getenv(pszName);
     if (!v)
         return ERROR_ENVVAR_NOT_FOUND;
-    *ppszValue = v;
+    *ppszValue = const_cast<char*>(v);
     return NO_ERROR;
 }
 
-OS2API APIRET DosSleep(ULONG msec)
+APIRET DosSleep(ULONG msec)
 {
     APIRET rc;
     if (dos::faulted("DosSleep", "", &rc))
@@ -39,7 +41,7 @@ OS2API APIRET DosSleep(ULONG msec)
     return NO_ERROR;
 }
 
-OS2API APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf)
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf)
 {
     if (iStart < 1 || iLast < iStart || iLast > QSV_MS_COUNT)
         return ERROR_INVALID_PARAMETER;
@@ -72,10 +74,48 @@ OS2API APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf
     return NO_ERROR;
 }
 
-OS2API VOID DosExit(ULONG action, ULONG result)
+VOID DosExit(ULONG action, ULONG result)
 {
     // One thread per program: ending the thread ends the process.
     std::exit((int)result);
 }
 
-OS2API PCSZ Os2QueryCommandLine(VOID) { return os2host::rawCommandLine().c_str(); }
+// The process and thread information blocks: one thread, and the command
+// line as OS/2 keeps it (program name, NUL, argument string, two NULs).
+APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib)
+{
+    static TIB2 tib2;
+    static TIB tib;
+    static PIB pib;
+    static std::string command, environment;
+    if (pppib) {
+        if (command.empty()) {
+            command = os2host::programPathOs2();
+            command.push_back('\0');
+            command += os2host::rawCommandLine();
+            command.append(2, '\0');
+            for (char** e = environ; e && *e; ++e) {
+                environment += *e;
+                environment.push_back('\0');
+            }
+            environment.push_back('\0');
+        }
+        pib.pib_ulpid = (ULONG)getpid();
+        pib.pib_ulppid = (ULONG)getppid();
+        HMODULE self = 0;
+        pib.pib_hmte = DosQueryModuleHandle(os2host::moduleName().c_str(), &self) == NO_ERROR ? self : 0;
+        pib.pib_pchcmd = command.data();
+        pib.pib_pchenv = environment.data();
+        pib.pib_flstatus = 0;
+        pib.pib_ultype = 3; // a Presentation Manager program
+        *pppib = &pib;
+    }
+    if (pptib) {
+        tib2.tib2_ultid = 1;
+        tib2.tib2_ulpri = 0x0200; // regular class, level 0
+        tib.tib_ptib2 = &tib2;
+        tib.tib_ordinal = 1;
+        *pptib = &tib;
+    }
+    return NO_ERROR;
+}

@@ -18,7 +18,7 @@ bool lookUp(HMODULE hmod, ULONG type, ULONG id, os2host::Resource* res)
 }
 } // namespace
 
-OS2API APIRET DosGetResource(HMODULE hmod, ULONG idType, ULONG idName, PPVOID ppb)
+APIRET DosGetResource(HMODULE hmod, ULONG idType, ULONG idName, PPVOID ppb)
 {
     if (!ppb)
         return ERROR_INVALID_PARAMETER;
@@ -34,7 +34,7 @@ OS2API APIRET DosGetResource(HMODULE hmod, ULONG idType, ULONG idName, PPVOID pp
     return NO_ERROR;
 }
 
-OS2API APIRET DosQueryResourceSize(HMODULE hmod, ULONG idt, ULONG idn, PULONG pulsize)
+APIRET DosQueryResourceSize(HMODULE hmod, ULONG idt, ULONG idn, PULONG pulsize)
 {
     if (!pulsize)
         return ERROR_INVALID_PARAMETER;
@@ -48,7 +48,7 @@ OS2API APIRET DosQueryResourceSize(HMODULE hmod, ULONG idt, ULONG idn, PULONG pu
     return NO_ERROR;
 }
 
-OS2API APIRET DosFreeResource(PVOID pb)
+APIRET DosFreeResource(PVOID pb)
 {
     APIRET rc;
     if (dos::faulted("DosFreeResource", "", &rc))

@@ -1,8 +1,10 @@
-// Sessions: DosStartSession starts a program as a real, independent process
-// (its own session, not waited for, never left a zombie) that shares the
-// machine, its clock and its journal. The file is run by its contents, so
-// an OS/2 program needs no execute bit: it is copied into an anonymous
-// memory file and executed from there.
+// Sessions and child processes: DosStartSession starts a program as a real,
+// independent process (its own session, not waited for, never left a
+// zombie); DosExecPgm starts one as the caller's child, whose end
+// DosWaitChild waits for. Both share the machine, its clock and its
+// journal. The file is run by its contents, so an OS/2 program needs no
+// execute bit: it is copied into an anonymous memory file and executed from
+// there.
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -113,11 +116,12 @@ int programImage(const std::string& host, std::string_view name, APIRET* rc)
     return mem;
 }
 
-// Starts the image as a grandchild in a session of its own; its pid goes to
-// *pid. The intermediate child ends at once and is reaped here, so the
-// program belongs to no one and leaves no zombie behind.
+// Starts the image; its pid goes to *pid. Detached, it runs as a grandchild
+// in a session of its own: the intermediate child ends at once and is
+// reaped here, so the program belongs to no one and leaves no zombie
+// behind. Otherwise it is the caller's own child, for waitpid.
 APIRET launch(int image, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-              const std::string& cwd, const std::function<void()>& announce, int* pid)
+              const std::string& cwd, const std::function<void()>& announce, bool detach, int* pid)
 {
     std::vector<char*> av, ev;
     for (const std::string& a : argv)
@@ -144,8 +148,9 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     if (middle == 0) {
-        setsid();
-        pid_t child = fork();
+        if (detach)
+            setsid();
+        pid_t child = detach ? fork() : 0;
         if (child == 0) {
             close(go[1]);
             char signal = 0;
@@ -178,12 +183,17 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
     }
     close(report[1]);
     close(go[0]);
-    int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
     int child = -1, err = 0;
-    ssize_t got;
-    while ((got = read(report[0], &child, sizeof child)) < 0 && errno == EINTR) {
+    ssize_t got = 0;
+    if (detach) {
+        int status = 0;
+        while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+        }
+        while ((got = read(report[0], &child, sizeof child)) < 0 && errno == EINTR) {
+        }
+    } else {
+        child = (int)middle;
+        got = sizeof child;
     }
     APIRET rc = NO_ERROR;
     if (got != (ssize_t)sizeof child || child <= 0)
@@ -206,16 +216,26 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
     return rc;
 }
 
-APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& program,
-                    const std::function<void()>& announce, ULONG* sid, PID* pidOut)
+// What a started program gets: its image, argv, environment and folder.
+struct Start
 {
-    if (length < kThroughTermQ)
-        return ERROR_SMG_INVALID_DATA_LENGTH;
-    if (sd.Related > SSF_RELATED_CHILD)
-        return ERROR_SMG_INVALID_RELATED_OPT;
-    ULONG type = length >= kThroughSessionType ? sd.SessionType : SSF_TYPE_DEFAULT;
-    if (type > SSF_TYPE_WINDOWEDVDM)
-        return ERROR_SMG_INVALID_PROGRAM_TYPE;
+    int image = -1;
+    std::string os2; // the program as the machine knows it
+    std::vector<std::string> argv, env;
+    std::string cwd;
+    ~Start()
+    {
+        if (image >= 0)
+            close(image);
+    }
+};
+
+// Finds the program and prepares its start: `inputs` is its argument
+// string, split into argv as the OS/2 C runtime splits it; `envBlock` an
+// OS/2 environment block ("NAME=value" strings, an empty one ends it) whose
+// entries are added to the caller's, or null.
+APIRET prepareStart(const std::string& program, const std::string& inputs, const char* envBlock, Start* st)
+{
     if (program.empty())
         return ERROR_INVALID_PARAMETER;
     os2host::ResolvedPath r;
@@ -227,25 +247,22 @@ APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& progr
     if (r.isDir)
         return ERROR_ACCESS_DENIED;
     std::string name = r.os2.substr(r.os2.find_last_of('\\') + 1);
-    int image = programImage(r.host, name, &rc);
-    if (image < 0)
+    st->image = programImage(r.host, name, &rc);
+    if (st->image < 0)
         return rc;
+    st->os2 = r.os2;
 
-    std::string inputs = textOf(sd.PgmInputs);
-    std::vector<std::string> argv = splitArguments(inputs, os2host::settings().codePage);
-    argv.insert(argv.begin(), r.os2);
+    st->argv = splitArguments(inputs, os2host::settings().codePage);
+    st->argv.insert(st->argv.begin(), r.os2);
 
-    std::vector<std::string> env;
+    std::vector<std::string>& env = st->env;
     for (char** e = environ; e && *e; ++e)
         env.push_back(*e);
-    if (length >= kThroughEnvironment && sd.Environment) {
-        // An OS/2 environment block: "NAME=value" strings, an empty one ends it.
-        for (const char* p = (const char*)sd.Environment; *p; p += std::strlen(p) + 1) {
-            std::string_view kv(p);
-            size_t eq = kv.find('=');
-            if (eq != std::string_view::npos && eq > 0)
-                setVar(&env, kv.substr(0, eq), kv.substr(eq + 1));
-        }
+    for (const char* p = envBlock; p && *p; p += std::strlen(p) + 1) {
+        std::string_view kv(p);
+        size_t eq = kv.find('=');
+        if (eq != std::string_view::npos && eq > 0)
+            setVar(&env, kv.substr(0, eq), kv.substr(eq + 1));
     }
     setVar(&env, "OS2HOST_MACHINE", os2host::settings().machineFile);
     if (const char* epoch = getenv("OS2HOST_EPOCH"))
@@ -263,16 +280,31 @@ APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& progr
     }
     setVar(&env, "LD_LIBRARY_PATH", libs);
 
-    std::string cwd;
     int drive = os2host::currentDrive();
     os2host::ResolvedPath here;
     if (os2host::resolvePath(driveName(drive) + "\\" + os2host::currentDirOf(drive), &here) == NO_ERROR &&
         here.exists)
-        cwd = here.host;
+        st->cwd = here.host;
+    return NO_ERROR;
+}
 
+APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& program,
+                    const std::function<void()>& announce, ULONG* sid, PID* pidOut)
+{
+    if (length < kThroughTermQ)
+        return ERROR_SMG_INVALID_DATA_LENGTH;
+    if (sd.Related > SSF_RELATED_CHILD)
+        return ERROR_SMG_INVALID_RELATED_OPT;
+    ULONG type = length >= kThroughSessionType ? sd.SessionType : SSF_TYPE_DEFAULT;
+    if (type > SSF_TYPE_WINDOWEDVDM)
+        return ERROR_SMG_INVALID_PROGRAM_TYPE;
+    Start st;
+    const char* envBlock = length >= kThroughEnvironment ? (const char*)sd.Environment : nullptr;
+    APIRET rc = prepareStart(program, textOf(sd.PgmInputs), envBlock, &st);
+    if (rc != NO_ERROR)
+        return rc;
     int pid = 0;
-    rc = launch(image, argv, env, cwd, announce, &pid);
-    close(image);
+    rc = launch(st.image, st.argv, st.env, st.cwd, announce, true, &pid);
     if (rc != NO_ERROR)
         return rc;
     if (sid)
@@ -281,10 +313,37 @@ APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& progr
         *pidOut = (PID)pid;
     return NO_ERROR;
 }
+
+// The OS/2 argument string of DosExecPgm: the program name, a NUL, the
+// argument text, a NUL (and a second NUL). Only the argument text goes to
+// the program's command line; a block without a second string has none.
+std::string execArguments(PCSZ pArg)
+{
+    if (!pArg)
+        return {};
+    const char* tail = pArg + std::strlen(pArg) + 1;
+    return tail;
+}
+
+// Ended child processes that DosWaitChild has not reported yet are the
+// host's zombies; waitpid reports and reaps them.
+void resultOf(int status, RESULTCODES* res)
+{
+    if (WIFEXITED(status)) {
+        res->codeTerminate = TC_EXIT;
+        res->codeResult = (ULONG)WEXITSTATUS(status);
+    } else {
+        int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        res->codeTerminate = sig == SIGKILL || sig == SIGTERM ? TC_KILLPROCESS
+                             : sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE ? TC_TRAP
+                                                                                                 : TC_EXCEPTION;
+        res->codeResult = 0;
+    }
+}
 } // namespace
 } // namespace dos
 
-OS2API APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid)
+APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid)
 {
     if (!psd)
         return ERROR_INVALID_PARAMETER;
@@ -316,4 +375,80 @@ OS2API APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid)
     if (!announced || rc != NO_ERROR)
         journalSession(rc);
     return rc;
+}
+
+APIRET DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ pArg, PCSZ pEnv, PRESULTCODES pRes,
+                  PCSZ pName)
+{
+    if (pObjname && cbObjname > 0)
+        pObjname[0] = 0;
+    if (!pName || !pRes)
+        return ERROR_INVALID_PARAMETER;
+    if (execFlag != EXEC_SYNC && execFlag != EXEC_ASYNC && execFlag != EXEC_ASYNCRESULT)
+        return ERROR_INVALID_FUNCTION;
+    std::string program = pName;
+    std::string inputs = dos::execArguments(pArg);
+    os2host::ResolvedPath r;
+    std::string target = os2host::resolvePath(program, &r) == NO_ERROR ? r.os2 : program;
+    auto journalExec = [&](APIRET rc) {
+        os2host::JsonFields f;
+        f.add("program", pName).add("inputs", inputs).add("mode", (int)execFlag).add("rc", rc);
+        os2host::journal("exec", f);
+    };
+    bool announced = false;
+    APIRET rc;
+    int pid = 0;
+    if (!dos::faulted("DosExecPgm", target, &rc)) {
+        dos::Start st;
+        rc = dos::prepareStart(program, inputs, pEnv, &st);
+        if (rc == NO_ERROR)
+            rc = dos::launch(st.image, st.argv, st.env, st.cwd, [&] { journalExec(NO_ERROR); announced = true; },
+                             execFlag == EXEC_ASYNC, &pid);
+        if (rc != NO_ERROR && pid > 0 && execFlag != EXEC_ASYNC)
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+    }
+    if (!announced || rc != NO_ERROR) {
+        journalExec(rc);
+        if (rc != NO_ERROR && pObjname && cbObjname > 0) {
+            // The object that failed: the program itself.
+            size_t n = std::min<size_t>(program.size(), (size_t)cbObjname - 1);
+            std::memcpy(pObjname, program.data(), n);
+            pObjname[n] = 0;
+        }
+        return rc;
+    }
+    if (execFlag == EXEC_SYNC) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        dos::resultOf(status, pRes);
+        return NO_ERROR;
+    }
+    // Started: codeTerminate holds the child's process id.
+    pRes->codeTerminate = (ULONG)pid;
+    pRes->codeResult = 0;
+    return NO_ERROR;
+}
+
+APIRET DosWaitChild(ULONG action, ULONG option, PRESULTCODES pres, PPID ppid, PID pid)
+{
+    if (action > DCWA_PROCESSTREE || option > DCWW_NOWAIT || !pres)
+        return ERROR_INVALID_PARAMETER;
+    APIRET rc;
+    if (dos::faulted("DosWaitChild", "", &rc))
+        return rc;
+    int status = 0;
+    pid_t ended;
+    while ((ended = waitpid(pid ? (pid_t)pid : (pid_t)-1, &status, option == DCWW_NOWAIT ? WNOHANG : 0)) < 0 &&
+           errno == EINTR) {
+    }
+    if (ended < 0)
+        return pid ? ERROR_INVALID_PROCID : ERROR_WAIT_NO_CHILDREN;
+    if (ended == 0)
+        return ERROR_CHILD_NOT_COMPLETE;
+    dos::resultOf(status, pres);
+    if (ppid)
+        *ppid = (PID)ended;
+    return NO_ERROR;
 }

@@ -80,7 +80,7 @@ HBITMAP addBitmap(Surface&& pels, int bits)
 }
 
 // Black pels of the bitmap's size; false when there is no memory for them.
-bool blankPels(const DibInfo& want, Surface* pels)
+static bool blankPels(const DibInfo& want, Surface* pels)
 {
     try
     {
@@ -99,8 +99,8 @@ bool blankPels(const DibInfo& want, Surface* pels)
 
 using namespace gpi;
 
-OS2API HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* pbmpNew, ULONG flOptions, const BYTE* pbInitData,
-                               const BITMAPINFO2* pbmiInfoTable)
+HBITMAP GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER2 pbmpNew, ULONG flOptions, PBYTE pbInitData,
+                        PBITMAPINFO2 pbmiInfoTable)
 {
     GPI_LOCK;
     ULONG f;
@@ -140,7 +140,7 @@ OS2API HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* pbmpNew, ULONG 
 }
 
 // A bitmap still selected into a presentation space is not deleted.
-OS2API BOOL GpiDeleteBitmap(HBITMAP hbm)
+BOOL GpiDeleteBitmap(HBITMAP hbm)
 {
     GPI_LOCK;
     Bitmap* b = findBitmap(hbm);
@@ -152,7 +152,7 @@ OS2API BOOL GpiDeleteBitmap(HBITMAP hbm)
 
 // Fills as many bytes of the record as its cbFix asks for (12 = the 1.x
 // layout with 16-bit fields).
-OS2API BOOL GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData)
+BOOL GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData)
 {
     GPI_LOCK;
     Bitmap* b = findBitmap(hbm);
@@ -175,7 +175,7 @@ OS2API BOOL GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData)
 }
 
 // 24 bits per pel only: the rows of the bitmap selected into a memory PS.
-OS2API LONG GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBuffer, PBITMAPINFO2 pbmiInfoTable)
+LONG GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBuffer, PBITMAPINFO2 pbmiInfoTable)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -206,7 +206,7 @@ OS2API LONG GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBu
 
 // The resource holds a bitmap file; 0 and 0 keep its natural size, other
 // sizes stretch it.
-OS2API HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight)
+HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight)
 {
     GPI_LOCK;
     ULONG f;
@@ -286,7 +286,7 @@ RECTL clampTo(RECTL r, LONG cx, LONG cy)
 // pwrcSrc null draws the whole bitmap. With DBM_STRETCH pptlDst points at a
 // RECTL, the target rectangle. The colours apply to nothing here: the
 // bitmap's own palette is kept at every depth.
-OS2API BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const POINTL* pptlDst, LONG clrFore,
+BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, LONG clrFore,
                           LONG clrBack, ULONG fl)
 {
     GPI_LOCK;
@@ -317,7 +317,7 @@ OS2API BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const P
 // aptlPoints: target bottom-left, target top-right (exclusive), source
 // bottom-left [, source top-right (exclusive): stretch]. ROP_SRCCOPY copies;
 // ROP_ZERO and ROP_ONE fill black and white without a source.
-OS2API LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* aptlPoints, LONG lRop, ULONG)
+LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, PPOINTL aptlPoints, LONG lRop, ULONG)
 {
     GPI_LOCK;
     PS* t = findPS(hpsTarget);

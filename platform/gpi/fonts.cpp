@@ -497,7 +497,7 @@ using namespace gpi;
 // Fonts are public (the catalogue); no program loads private ones, so
 // QF_PRIVATE alone finds none. The result is the number of matching fonts
 // not returned; *plReqFonts becomes the number returned.
-OS2API LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts, LONG lMetricsLength,
+LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts, LONG lMetricsLength,
                           PFONTMETRICS afmMetrics)
 {
     GPI_LOCK;
@@ -526,7 +526,7 @@ OS2API LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plRe
     return (LONG)found.size() - give;
 }
 
-OS2API LONG GpiCreateLogFont(HPS hps, const STR8*, LONG lLcid, const FATTRS* pfatAttrs)
+LONG GpiCreateLogFont(HPS hps, PSTR8, LONG lLcid, PFATTRS pfatAttrs)
 {
     GPI_LOCK;
     ULONG f;
@@ -549,7 +549,7 @@ OS2API LONG GpiCreateLogFont(HPS hps, const STR8*, LONG lLcid, const FATTRS* pfa
     return result;
 }
 
-OS2API BOOL GpiSetCharSet(HPS hps, LONG llcid)
+BOOL GpiSetCharSet(HPS hps, LONG llcid)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -559,7 +559,7 @@ OS2API BOOL GpiSetCharSet(HPS hps, LONG llcid)
     return TRUE;
 }
 
-OS2API LONG GpiQueryCharSet(HPS hps)
+LONG GpiQueryCharSet(HPS hps)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -567,7 +567,7 @@ OS2API LONG GpiQueryCharSet(HPS hps)
 }
 
 // Deleting the identifier in use leaves the PS with the default font.
-OS2API BOOL GpiDeleteSetId(HPS hps, LONG lLcid)
+BOOL GpiDeleteSetId(HPS hps, LONG lLcid)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -582,7 +582,7 @@ OS2API BOOL GpiDeleteSetId(HPS hps, LONG lLcid)
     return TRUE;
 }
 
-OS2API BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics)
+BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "host.h"
-#include "os2gpi.h"
+
+// WinDrawBorder's 3-D edges, which the window system draws around its own
+// controls; programs have only the flags of the API.
+#define DB_RAISED 0x0400
+#define DB_DEPRESSED 0x0800
 
 namespace os2host
 {

@@ -217,7 +217,7 @@ Pointer* findPointer(HPOINTER h)
 
 using namespace gpi;
 
-OS2API HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres)
+HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres)
 {
     GPI_LOCK;
     ULONG f;
@@ -234,7 +234,7 @@ OS2API HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres)
 
 // The pointer's bottom-left corner lands at (x, y). DP_MINI draws it at half
 // size, DP_HALFTONED every other pel, DP_INVERTED with inverted colours.
-OS2API BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs)
+BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -267,7 +267,7 @@ OS2API BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs)
     return TRUE;
 }
 
-OS2API BOOL WinDestroyPointer(HPOINTER hptr)
+BOOL WinDestroyPointer(HPOINTER hptr)
 {
     GPI_LOCK;
     Pointer* p = findPointer(hptr);
@@ -277,7 +277,7 @@ OS2API BOOL WinDestroyPointer(HPOINTER hptr)
     return TRUE;
 }
 
-OS2API HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL fLoad)
+HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL fLoad)
 {
     GPI_LOCK;
     static std::map<LONG, HPOINTER> shared;

@@ -184,7 +184,7 @@ HWND windowOfPS(HPS hps)
 } // namespace os2host
 
 // ---- Device contexts and memory presentation spaces ------------------------------------------
-OS2API HDC DevOpenDC(HAB hab, LONG lType, PCSZ pszToken, LONG lCount, PDEVOPENDATA, HDC)
+HDC DevOpenDC(HAB hab, LONG lType, PCSZ pszToken, LONG lCount, PDEVOPENDATA, HDC)
 {
     GPI_LOCK;
     ULONG f;
@@ -199,7 +199,7 @@ OS2API HDC DevOpenDC(HAB hab, LONG lType, PCSZ pszToken, LONG lCount, PDEVOPENDA
     return h;
 }
 
-OS2API HMF DevCloseDC(HDC hdc)
+HMF DevCloseDC(HDC hdc)
 {
     GPI_LOCK;
     auto it = contexts().find(hdc);
@@ -211,7 +211,7 @@ OS2API HMF DevCloseDC(HDC hdc)
     return DEV_OK;
 }
 
-OS2API HPS GpiCreatePS(HAB hab, HDC hdc, PSIZEL, ULONG flOptions)
+HPS GpiCreatePS(HAB hab, HDC hdc, PSIZEL, ULONG flOptions)
 {
     GPI_LOCK;
     ULONG f;
@@ -233,7 +233,7 @@ OS2API HPS GpiCreatePS(HAB hab, HDC hdc, PSIZEL, ULONG flOptions)
     return h;
 }
 
-OS2API BOOL GpiAssociate(HPS hps, HDC hdc)
+BOOL GpiAssociate(HPS hps, HDC hdc)
 {
     GPI_LOCK;
     PS* ps = psForMemory(hps);
@@ -255,7 +255,7 @@ OS2API BOOL GpiAssociate(HPS hps, HDC hdc)
     return TRUE;
 }
 
-OS2API BOOL GpiDestroyPS(HPS hps)
+BOOL GpiDestroyPS(HPS hps)
 {
     GPI_LOCK;
     PS* ps = psForMemory(hps);
@@ -268,7 +268,7 @@ OS2API BOOL GpiDestroyPS(HPS hps)
     return TRUE;
 }
 
-OS2API HBITMAP GpiSetBitmap(HPS hps, HBITMAP hbm)
+HBITMAP GpiSetBitmap(HPS hps, HBITMAP hbm)
 {
     GPI_LOCK;
     PS* ps = psForMemory(hps);
@@ -288,7 +288,7 @@ OS2API HBITMAP GpiSetBitmap(HPS hps, HBITMAP hbm)
 }
 
 // ---- Saved states ---------------------------------------------------------------------------
-OS2API LONG GpiSavePS(HPS hps)
+LONG GpiSavePS(HPS hps)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -300,7 +300,7 @@ OS2API LONG GpiSavePS(HPS hps)
 
 // A positive id names the level GpiSavePS returned; a negative one counts
 // back from the most recent save (-1 = the last).
-OS2API BOOL GpiRestorePS(HPS hps, LONG lPSid)
+BOOL GpiRestorePS(HPS hps, LONG lPSid)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -320,7 +320,7 @@ OS2API BOOL GpiRestorePS(HPS hps, LONG lPSid)
 
 // Clears the drawing area to the default table's background colour (white),
 // whatever the colour mode.
-OS2API BOOL GpiErase(HPS hps)
+BOOL GpiErase(HPS hps)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -331,8 +331,8 @@ OS2API BOOL GpiErase(HPS hps)
 }
 
 // ---- Colour table ---------------------------------------------------------------------------
-OS2API BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart, LONG lCount,
-                                   const LONG* alTable)
+BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart, LONG lCount,
+                                   PLONG alTable)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -373,7 +373,7 @@ OS2API BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG 
     }
 }
 
-OS2API LONG GpiQueryColorIndex(HPS hps, ULONG, LONG lRgbColor)
+LONG GpiQueryColorIndex(HPS hps, ULONG, LONG lRgbColor)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -408,7 +408,7 @@ OS2API LONG GpiQueryColorIndex(HPS hps, ULONG, LONG lRgbColor)
     return best;
 }
 
-OS2API LONG GpiQueryRGBColor(HPS hps, ULONG, LONG lColorIndex)
+LONG GpiQueryRGBColor(HPS hps, ULONG, LONG lColorIndex)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -419,7 +419,7 @@ OS2API LONG GpiQueryRGBColor(HPS hps, ULONG, LONG lColorIndex)
 }
 
 // ---- Attributes -------------------------------------------------------------------------------
-OS2API BOOL GpiSetColor(HPS hps, LONG lColor)
+BOOL GpiSetColor(HPS hps, LONG lColor)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -430,14 +430,14 @@ OS2API BOOL GpiSetColor(HPS hps, LONG lColor)
     return TRUE;
 }
 
-OS2API LONG GpiQueryColor(HPS hps)
+LONG GpiQueryColor(HPS hps)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
     return ps ? ps->attr.color : CLR_ERROR;
 }
 
-OS2API BOOL GpiSetBackColor(HPS hps, LONG lColor)
+BOOL GpiSetBackColor(HPS hps, LONG lColor)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -448,14 +448,14 @@ OS2API BOOL GpiSetBackColor(HPS hps, LONG lColor)
     return TRUE;
 }
 
-OS2API LONG GpiQueryBackColor(HPS hps)
+LONG GpiQueryBackColor(HPS hps)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
     return ps ? ps->attr.backColor : CLR_ERROR;
 }
 
-OS2API BOOL GpiSetMix(HPS hps, LONG lMixMode)
+BOOL GpiSetMix(HPS hps, LONG lMixMode)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -465,14 +465,14 @@ OS2API BOOL GpiSetMix(HPS hps, LONG lMixMode)
     return TRUE;
 }
 
-OS2API LONG GpiQueryMix(HPS hps)
+LONG GpiQueryMix(HPS hps)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
     return ps ? ps->attr.mix : FM_ERROR;
 }
 
-OS2API BOOL GpiSetBackMix(HPS hps, LONG lMixMode)
+BOOL GpiSetBackMix(HPS hps, LONG lMixMode)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -482,7 +482,7 @@ OS2API BOOL GpiSetBackMix(HPS hps, LONG lMixMode)
     return TRUE;
 }
 
-OS2API LONG GpiQueryBackMix(HPS hps)
+LONG GpiQueryBackMix(HPS hps)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);

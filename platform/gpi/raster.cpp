@@ -254,7 +254,7 @@ bool foreground(PS& ps, uint32_t* rgb)
 
 } // namespace
 
-OS2API BOOL GpiMove(HPS hps, const POINTL* pptlPoint)
+BOOL GpiMove(HPS hps, PPOINTL pptlPoint)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -264,12 +264,12 @@ OS2API BOOL GpiMove(HPS hps, const POINTL* pptlPoint)
     return TRUE;
 }
 
-OS2API BOOL GpiSetCurrentPosition(HPS hps, const POINTL* pptlPoint)
+BOOL GpiSetCurrentPosition(HPS hps, PPOINTL pptlPoint)
 {
     return GpiMove(hps, pptlPoint);
 }
 
-OS2API BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint)
+BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -279,7 +279,7 @@ OS2API BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint)
     return TRUE;
 }
 
-OS2API LONG GpiLine(HPS hps, const POINTL* pptlEndPoint)
+LONG GpiLine(HPS hps, PPOINTL pptlEndPoint)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -294,7 +294,7 @@ OS2API LONG GpiLine(HPS hps, const POINTL* pptlEndPoint)
 
 // A box between the current position and the given corner, both corners
 // included. Rounded corners are drawn square.
-OS2API LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG, LONG)
+LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG, LONG)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -321,7 +321,7 @@ OS2API LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG, LONG)
     return GPI_OK;
 }
 
-OS2API LONG GpiSetPel(HPS hps, const POINTL* pptlPoint)
+LONG GpiSetPel(HPS hps, PPOINTL pptlPoint)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -333,7 +333,7 @@ OS2API LONG GpiSetPel(HPS hps, const POINTL* pptlPoint)
     return GPI_OK;
 }
 
-OS2API LONG GpiQueryPel(HPS hps, const POINTL* pptlPoint)
+LONG GpiQueryPel(HPS hps, PPOINTL pptlPoint)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -343,7 +343,7 @@ OS2API LONG GpiQueryPel(HPS hps, const POINTL* pptlPoint)
     return ps->attr.rgbMode ? (LONG)rgb : GpiQueryColorIndex(hps, 0, (LONG)rgb);
 }
 
-OS2API BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor)
+BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -357,7 +357,7 @@ OS2API BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor)
 // A frame cx pels wide at the left and right and cy pels high at the bottom
 // and top, inside the rectangle. DB_RAISED/DB_DEPRESSED draw the 3-D look
 // (white and dark gray edges); DB_INTERIOR fills the inside with clrBack.
-OS2API BOOL WinDrawBorder(HPS hps, const RECTL* prclWnd, LONG cx, LONG cy, LONG clrFore, LONG clrBack,
+BOOL WinDrawBorder(HPS hps, PRECTL prclWnd, LONG cx, LONG cy, LONG clrFore, LONG clrBack,
                           ULONG flCmd)
 {
     GPI_LOCK;

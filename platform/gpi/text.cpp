@@ -165,7 +165,7 @@ void drawUnderline(PS& ps, Font* f, LONG x0, LONG x1, LONG y0, uint32_t rgb, con
 
 using namespace gpi;
 
-OS2API BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCH pchString, LONG lCount2, PPOINTL aptlPoints)
+BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCH pchString, LONG lCount2, PPOINTL aptlPoints)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -182,7 +182,7 @@ OS2API BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCH pchString, LONG lCount2, 
     return TRUE;
 }
 
-OS2API LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCH pchString)
+LONG GpiCharStringAt(HPS hps, PPOINTL pptlPoint, LONG lCount, PCH pchString)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -204,7 +204,7 @@ OS2API LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCH p
     return GPI_OK;
 }
 
-OS2API LONG GpiCharString(HPS hps, LONG lCount, PCH pchString)
+LONG GpiCharString(HPS hps, LONG lCount, PCH pchString)
 {
     GPI_LOCK;
     PS* ps = findPS(hps);
@@ -220,7 +220,7 @@ OS2API LONG GpiCharString(HPS hps, LONG lCount, PCH pchString)
 // blanks and the one line end that follow, so that a caller can go on with
 // the rest. A line end always ends the line. DT_MNEMONIC hides each "~" and
 // underlines the character after the first one; "~~" shows one tilde.
-OS2API LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore, LONG clrBack,
+LONG WinDrawText(HPS hps, LONG cchText, PCH lpchText, PRECTL prcl, LONG clrFore, LONG clrBack,
                         ULONG flCmd)
 {
     GPI_LOCK;

@@ -1,24 +1,13 @@
-// The whole OS/2 API of the host layer for programs and resource scripts.
-// Each family's header may also be included on its own.
-#pragma once
+/* The OS/2 API for programs and resource scripts. Define the INCL_
+   selectors of what you use before including it (INCL_BASE, INCL_DOS...,
+   INCL_PM, INCL_WIN..., INCL_GPI..., INCL_WINWORKPLACE); without any, the
+   common parts of each family are declared. */
+#ifndef __OS2_H__
+#define __OS2_H__
+#define OS2_INCLUDED
 
-#include "os2def.h"
-#if __has_include("os2dos.h")
-#include "os2dos.h"
-#endif
-#if __has_include("os2win.h")
-#include "os2win.h"
-#endif
-#if __has_include("os2gpi.h")
-#include "os2gpi.h"
-#endif
-#if __has_include("os2wp.h")
-#include "os2wp.h"
-#endif
-#if __has_include("os2mci.h")
-#include "os2mci.h"
-#endif
-#if __has_include("os2crt.h")
-#include "os2crt.h"
-#endif
-#include "os2res.h"
+#include <os2def.h>
+#include <bse.h>
+#include <pm.h>
+
+#endif /* __OS2_H__ */

@@ -2,7 +2,6 @@
 #include "initext.h"
 
 #include "host.h"
-#include "os2dos.h"
 
 namespace initext
 {

@@ -7,7 +7,6 @@
 
 #include "host.h"
 #include "initext.h"
-#include "os2mci.h"
 
 namespace
 {
@@ -228,7 +227,7 @@ ULONG sysInfo(USHORT deviceId, ULONG flags, MCI_SYSINFO_PARMS* p, std::string* d
         return MCIERR_INVALID_DEVICE_ID;
     if (!p || !p->pSysInfoParm)
         return MCIERR_MISSING_PARAMETER;
-    switch (p->dwItem) {
+    switch (p->ulItem) {
     case MCI_SYSINFO_INSTALL_DRIVER:
         return installDriver(*(const MCI_SYSINFO_LOGDEVICE*)p->pSysInfoParm, device);
     case MCI_SYSINFO_SET_EXTENSIONS:
@@ -255,10 +254,10 @@ bool faulted(const char* item, const std::string& device, ULONG* rc)
 }
 } // namespace
 
-OS2API ULONG mciSendCommand(USHORT wDeviceID, USHORT wMessage, ULONG dwParam1, PVOID dwParam2, USHORT wUserParm)
+ULONG mciSendCommand(USHORT wDeviceID, USHORT wMessage, ULONG dwParam1, PVOID dwParam2, USHORT wUserParm)
 {
     MCI_SYSINFO_PARMS* p = (MCI_SYSINFO_PARMS*)dwParam2;
-    ULONG item = wMessage == MCI_SYSINFO && p ? p->dwItem : 0;
+    ULONG item = wMessage == MCI_SYSINFO && p ? p->ulItem : 0;
     std::string device = wMessage == MCI_SYSINFO && p ? deviceOf(item, p->pSysInfoParm) : std::string();
     ULONG rc;
     if (!faulted(itemName(item), device, &rc)) {
@@ -277,7 +276,7 @@ OS2API ULONG mciSendCommand(USHORT wDeviceID, USHORT wMessage, ULONG dwParam1, P
     return rc;
 }
 
-OS2API ULONG mciGetErrorString(ULONG dwError, PSZ lpstrBuffer, USHORT wLength)
+ULONG mciGetErrorString(ULONG dwError, PSZ lpstrBuffer, USHORT wLength)
 {
     if (!lpstrBuffer || wLength == 0)
         return MCIERR_INVALID_BUFFER;

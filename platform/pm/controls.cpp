@@ -117,7 +117,7 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 {
                     size_t nl = w->text.find('\n', at);
                     size_t end = nl == std::string::npos ? w->text.size() : nl;
-                    LONG n = WinDrawText(hps, (LONG)(end - at), w->text.c_str() + at, &lr,
+                    LONG n = WinDrawText(hps, (LONG)(end - at), w->text.data() + at, &lr,
                                          textColor(w), CLR_PALEGRAY, (dt & ~(DT_ERASERECT | DT_VCENTER | DT_BOTTOM)) | DT_TOP);
                     at += n > 0 ? (size_t)n : (end - at);
                     while (at < w->text.size() && w->text[at] == ' ')
@@ -128,7 +128,7 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 }
             }
             else
-                WinDrawText(hps, (LONG)w->text.size(), w->text.c_str(), &r, textColor(w),
+                WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &r, textColor(w),
                             CLR_PALEGRAY, dt);
         }
         else if (kind == SS_GROUPBOX)
@@ -145,7 +145,7 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 size_t pos;
                 std::string shown = stripMnemonic(w->text, &mn, &pos);
                 RECTL tr{6, w->cy - h, 6 + textWidth(hps, shown) + 4, w->cy};
-                WinDrawText(hps, (LONG)w->text.size(), w->text.c_str(), &tr, textColor(w),
+                WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &tr, textColor(w),
                             CLR_PALEGRAY, DT_LEFT | DT_TOP | DT_MNEMONIC | DT_ERASERECT);
             }
         }
@@ -305,7 +305,7 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 line(hps, b.xLeft + box / 2 - 1, b.yBottom + 4, b.xRight - 3, b.yTop - 2, c);
             }
             RECTL tr{box + 6, 0, w->cx, w->cy};
-            WinDrawText(hps, (LONG)w->text.size(), w->text.c_str(), &tr, textColor(w),
+            WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &tr, textColor(w),
                         CLR_PALEGRAY, DT_LEFT | DT_VCENTER | DT_MNEMONIC | dis);
             if (focused)
             {
@@ -335,7 +335,7 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 tr.yBottom--;
                 tr.yTop--;
             }
-            WinDrawText(hps, (LONG)w->text.size(), w->text.c_str(), &tr, textColor(w),
+            WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &tr, textColor(w),
                         CLR_PALEGRAY, DT_CENTER | DT_VCENTER | DT_MNEMONIC | dis);
             if (focused)
                 frameRect(hps, RECTL{b.xLeft + 3, b.yBottom + 3, b.xRight - 3, b.yTop - 3},
@@ -474,7 +474,7 @@ MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (w->style & ES_UNREADABLE)
             shown.assign(shown.size(), '*');
         RECTL tr{in.xLeft + 1, in.yBottom, in.xRight, in.yTop};
-        WinDrawText(hps, (LONG)shown.size(), shown.c_str(), &tr, textColor(w), CLR_WHITE,
+        WinDrawText(hps, (LONG)shown.size(), shown.data(), &tr, textColor(w), CLR_WHITE,
                     DT_LEFT | DT_VCENTER);
         if (WinQueryFocus(HWND_DESKTOP) == hwnd)
         {
@@ -659,7 +659,7 @@ MRESULT EXPENTRY comboProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
         WinFillRect(hps, &in, focused ? CLR_DARKBLUE : CLR_WHITE);
         RECTL tr{in.xLeft + 2, in.yBottom, in.xRight, in.yTop};
-        WinDrawText(hps, (LONG)w->text.size(), w->text.c_str(), &tr,
+        WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &tr,
                     (w->style & WS_DISABLED) ? CLR_DARKGRAY : (focused ? CLR_WHITE : CLR_BLACK),
                     focused ? CLR_DARKBLUE : CLR_WHITE, DT_LEFT | DT_VCENTER);
         RECTL btn{field.xRight - bw, field.yBottom, field.xRight, field.yTop};

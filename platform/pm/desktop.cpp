@@ -288,7 +288,7 @@ int deliverBroadcast(HWND parent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf)
 
 using namespace pm;
 
-OS2API BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf)
+BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf)
 {
     int reached = deliverBroadcast(hwndParent, msg, mp1, mp2, rgf);
     if (hwndParent == HWND_DESKTOP)

@@ -262,7 +262,7 @@ bool dialogChar(HWND dlg, MPARAM mp1, MPARAM mp2)
 
 using namespace pm;
 
-OS2API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                        ULONG idDlg, PVOID pCreateParams)
 {
     if (long v; os2host::fault("WinLoadDlg", std::to_string(idDlg), &v))
@@ -331,7 +331,7 @@ OS2API HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODUL
     return dlg;
 }
 
-OS2API ULONG WinProcessDlg(HWND hwndDlg)
+ULONG WinProcessDlg(HWND hwndDlg)
 {
     Window* d = find(hwndDlg);
     if (!d || !d->dialog)
@@ -366,7 +366,7 @@ OS2API ULONG WinProcessDlg(HWND hwndDlg)
     return result;
 }
 
-OS2API ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                        ULONG idDlg, PVOID pCreateParams)
 {
     HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
@@ -380,7 +380,7 @@ OS2API ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODUL
     return result;
 }
 
-OS2API BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult)
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult)
 {
     Window* d = find(hwndDlg);
     if (!d || !d->dialog)
@@ -393,7 +393,7 @@ OS2API BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult)
     return TRUE;
 }
 
-OS2API MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     Window* d = find(hwndDlg);
     if (!d)
@@ -422,24 +422,27 @@ OS2API MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
     return framePrc(hwndDlg, msg, mp1, mp2);
 }
 
-OS2API BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText)
+BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText)
 {
     return WinSetWindowText(WinWindowFromID(hwndDlg, idItem), pszText);
 }
 
-OS2API ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer)
+// The API declares the buffer const, but it is the caller's buffer for the
+// text.
+ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PCSZ pchBuffer)
 {
+    PCH buffer = const_cast<PCH>(pchBuffer);
     HWND item = WinWindowFromID(hwndDlg, idItem);
     if (!item)
     {
-        if (pchBuffer && cchBufferMax > 0)
-            pchBuffer[0] = 0;
+        if (buffer && cchBufferMax > 0)
+            buffer[0] = 0;
         return 0;
     }
-    return (ULONG)WinQueryWindowText(item, cchBufferMax, pchBuffer);
+    return (ULONG)WinQueryWindowText(item, cchBufferMax, buffer);
 }
 
-OS2API MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     return WinSendMsg(WinWindowFromID(hwndDlg, idItem), msg, mp1, mp2);
 }

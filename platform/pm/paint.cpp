@@ -194,7 +194,7 @@ void paintFrame(Window* w, HPS hps)
         if ((w->frameFlags & FCF_TITLEBAR) && !w->text.empty())
         {
             selectWindowFont(hps, w);
-            WinDrawText(hps, (LONG)w->text.size(), w->text.c_str(), &text, CLR_WHITE,
+            WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &text, CLR_WHITE,
                         active ? CLR_DARKBLUE : CLR_DARKGRAY, DT_CENTER | DT_VCENTER);
         }
     }
@@ -284,7 +284,7 @@ MRESULT EXPENTRY framePrc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 using namespace pm;
 
-OS2API HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint)
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -301,7 +301,7 @@ OS2API HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint)
     return openFor(w, true);
 }
 
-OS2API BOOL WinEndPaint(HPS hps)
+BOOL WinEndPaint(HPS hps)
 {
     if (!openPS.count(hps))
         return hps != 0;
@@ -309,7 +309,7 @@ OS2API BOOL WinEndPaint(HPS hps)
     return TRUE;
 }
 
-OS2API HPS WinGetPS(HWND hwnd)
+HPS WinGetPS(HWND hwnd)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -317,7 +317,7 @@ OS2API HPS WinGetPS(HWND hwnd)
     return openFor(w, false);
 }
 
-OS2API BOOL WinReleasePS(HPS hps)
+BOOL WinReleasePS(HPS hps)
 {
     auto it = openPS.find(hps);
     if (it == openPS.end())
@@ -326,7 +326,7 @@ OS2API BOOL WinReleasePS(HPS hps)
     return TRUE;
 }
 
-OS2API HPS WinGetScreenPS(HWND hwndDesktop)
+HPS WinGetScreenPS(HWND hwndDesktop)
 {
     // A PS on a screen-sized surface of its own: enough to load bitmaps and
     // measure text; what is drawn there is not shown.
@@ -344,7 +344,7 @@ OS2API HPS WinGetScreenPS(HWND hwndDesktop)
     return hps;
 }
 
-OS2API MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     Window* w = find(hwnd);
     if (!w)

@@ -10,8 +10,14 @@
 
 #include "gpi_host.h"
 #include "host.h"
-#include "os2win.h"
 #include "resources.h"
+
+// The window texts that WinSetWindowText, WinQueryWindowText and
+// WinQueryWindowTextLength pass to a window procedure; the layer's own
+// messages, below WM_USER and unused by the API.
+#define WM_SETWINDOWTEXT 0x0090
+#define WM_QUERYWINDOWTEXT 0x0091
+#define WM_QUERYWINDOWTEXTLENGTH 0x0092
 
 namespace pm
 {

@@ -252,7 +252,7 @@ void modalLoop(HWND hwnd, bool (*done)(HWND))
 
 using namespace pm;
 
-OS2API HAB WinInitialize(ULONG flOptions)
+HAB WinInitialize(ULONG flOptions)
 {
     if (long v; os2host::fault("WinInitialize", "", &v))
         return (HAB)v;
@@ -261,7 +261,7 @@ OS2API HAB WinInitialize(ULONG flOptions)
     return 1;
 }
 
-OS2API BOOL WinTerminate(HAB hab)
+BOOL WinTerminate(HAB hab)
 {
     if (!initialised)
         return FALSE;
@@ -272,7 +272,7 @@ OS2API BOOL WinTerminate(HAB hab)
     return TRUE;
 }
 
-OS2API HMQ WinCreateMsgQueue(HAB hab, LONG cmsg)
+HMQ WinCreateMsgQueue(HAB hab, LONG cmsg)
 {
     if (!initialised)
         return 0;
@@ -286,7 +286,7 @@ OS2API HMQ WinCreateMsgQueue(HAB hab, LONG cmsg)
     return 1;
 }
 
-OS2API BOOL WinDestroyMsgQueue(HMQ hmq)
+BOOL WinDestroyMsgQueue(HMQ hmq)
 {
     if (!queueMade || hmq != 1)
         return FALSE;
@@ -299,7 +299,7 @@ OS2API BOOL WinDestroyMsgQueue(HMQ hmq)
     return TRUE;
 }
 
-OS2API BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (!queueMade || (hwnd != 0 && !find(hwnd)))
         return FALSE;
@@ -313,7 +313,7 @@ OS2API BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return TRUE;
 }
 
-OS2API MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     Window* w = find(hwnd);
     if (!w || !w->proc)
@@ -321,7 +321,7 @@ OS2API MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return w->proc(hwnd, msg, mp1, mp2);
 }
 
-OS2API BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast)
+BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast)
 {
     if (!pqmsg || !queueMade)
         return FALSE;
@@ -337,7 +337,7 @@ OS2API BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULO
     }
 }
 
-OS2API BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast,
+BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast,
                        ULONG fl)
 {
     if (!pqmsg || !queueMade)
@@ -347,7 +347,7 @@ OS2API BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, UL
                : FALSE;
 }
 
-OS2API MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg)
+MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg)
 {
     if (!pqmsg)
         return 0;
@@ -364,9 +364,9 @@ OS2API MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg)
     return r;
 }
 
-OS2API ULONG WinGetCurrentTime(HAB hab) { return os2host::clockMs(); }
+ULONG WinGetCurrentTime(HAB hab) { return os2host::clockMs(); }
 
-OS2API ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
 {
     if (!queueMade || !find(hwnd))
         return 0;
@@ -391,7 +391,7 @@ OS2API ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
     return idTimer ? idTimer : 1;
 }
 
-OS2API BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer)
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer)
 {
     auto it = std::find_if(timers.begin(), timers.end(),
                            [&](const Timer& t) { return t.hwnd == hwnd && t.id == idTimer; });
@@ -401,7 +401,7 @@ OS2API BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer)
     return TRUE;
 }
 
-OS2API BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren)
+BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -421,7 +421,7 @@ OS2API BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren)
     return TRUE;
 }
 
-OS2API BOOL WinUpdateWindow(HWND hwnd)
+BOOL WinUpdateWindow(HWND hwnd)
 {
     Window* w = find(hwnd);
     if (!w)

@@ -104,7 +104,7 @@ bool boxDone(HWND h)
 
 using namespace pm;
 
-OS2API ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
                            ULONG idWindow, ULONG flStyle)
 {
     std::string text = pszText ? pszText : "";
@@ -225,7 +225,7 @@ OS2API ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ p
     return result;
 }
 
-OS2API LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer)
+LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer)
 {
     if (!pchBuffer || cchMax <= 0)
         return 0;
@@ -265,14 +265,14 @@ bool leadByte(ULONG cp, unsigned char c)
 }
 } // namespace
 
-OS2API PSZ WinNextChar(HAB hab, ULONG idcp, ULONG idcc, PCSZ psz)
+PCSZ WinNextChar(HAB hab, ULONG idcp, ULONG idcc, PCSZ psz)
 {
     if (!psz)
         return nullptr;
     if (*psz == 0)
-        return (PSZ)psz;
+        return psz;
     ULONG cp = idcp ? idcp : (ULONG)os2host::settings().codePage;
     if (leadByte(cp, (unsigned char)psz[0]) && psz[1] != 0)
-        return (PSZ)(psz + 2);
-    return (PSZ)(psz + 1);
+        return psz + 2;
+    return psz + 1;
 }

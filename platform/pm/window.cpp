@@ -220,7 +220,7 @@ void frameInsets(const Window* w, LONG* l, LONG* b, LONG* r, LONG* t)
 }
 
 // Places the client of a frame inside its borders and title bar.
-void layoutFrame(Window* f)
+static void layoutFrame(Window* f)
 {
     HWND client = WinWindowFromID(f->hwnd, FID_CLIENT);
     if (!client)
@@ -235,7 +235,7 @@ void layoutFrame(Window* f)
 
 using namespace pm;
 
-OS2API BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
+BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
                              ULONG cbWindowData)
 {
     if (!pszClassName || ((uintptr_t)pszClassName >> 16) == 0xFFFFu || !*pszClassName)
@@ -248,7 +248,7 @@ OS2API BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG
     return TRUE;
 }
 
-OS2API HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
                             LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind,
                             ULONG id, PVOID pCtlData, PVOID pPresParams)
 {
@@ -327,7 +327,7 @@ OS2API HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG 
     return h;
 }
 
-OS2API HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
                                PCSZ pszClientClass, PCSZ pszTitle, ULONG styleClient,
                                HMODULE hmod, ULONG idResources, PHWND phwndClient)
 {
@@ -368,7 +368,7 @@ OS2API HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateF
     return frame;
 }
 
-OS2API BOOL WinDestroyWindow(HWND hwnd)
+BOOL WinDestroyWindow(HWND hwnd)
 {
     Window* w = find(hwnd);
     if (!w || w->destroying)
@@ -414,13 +414,13 @@ OS2API BOOL WinDestroyWindow(HWND hwnd)
     return TRUE;
 }
 
-OS2API BOOL WinIsWindow(HAB hab, HWND hwnd)
+BOOL WinIsWindow(HAB hab, HWND hwnd)
 {
     Window* w = find(hwnd);
     return w && !w->destroying;
 }
 
-OS2API PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp)
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp)
 {
     Window* w = find(hwnd);
     if (!w || !pfnwp)
@@ -430,7 +430,7 @@ OS2API PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp)
     return old;
 }
 
-OS2API HWND WinQueryWindow(HWND hwnd, LONG cmd)
+HWND WinQueryWindow(HWND hwnd, LONG cmd)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -456,7 +456,7 @@ OS2API HWND WinQueryWindow(HWND hwnd, LONG cmd)
     return 0;
 }
 
-OS2API HWND WinWindowFromID(HWND hwndParent, ULONG id)
+HWND WinWindowFromID(HWND hwndParent, ULONG id)
 {
     std::vector<HWND>* kids = childListOf(hwndParent);
     if (!kids)
@@ -467,7 +467,7 @@ OS2API HWND WinWindowFromID(HWND hwndParent, ULONG id)
     return 0;
 }
 
-OS2API ULONG WinQueryWindowULong(HWND hwnd, LONG index)
+ULONG WinQueryWindowULong(HWND hwnd, LONG index)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -483,7 +483,7 @@ OS2API ULONG WinQueryWindowULong(HWND hwnd, LONG index)
     return v;
 }
 
-OS2API BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -501,7 +501,7 @@ OS2API BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
 
 // Pointers are 8 bytes on the host: a window word that holds one takes eight
 // bytes of window data; QWL_USER on a window without data uses a slot of its own.
-OS2API PVOID WinQueryWindowPtr(HWND hwnd, LONG index)
+PVOID WinQueryWindowPtr(HWND hwnd, LONG index)
 {
     Window* w = find(hwnd);
     if (!w || index < 0)
@@ -515,7 +515,7 @@ OS2API PVOID WinQueryWindowPtr(HWND hwnd, LONG index)
     return index == QWL_USER ? w->user : nullptr;
 }
 
-OS2API BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p)
+BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p)
 {
     Window* w = find(hwnd);
     if (!w || index < 0)
@@ -531,14 +531,14 @@ OS2API BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p)
     return TRUE;
 }
 
-OS2API BOOL WinSetWindowText(HWND hwnd, PCSZ pszText)
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText)
 {
     if (!find(hwnd))
         return FALSE;
     return WinSendMsg(hwnd, WM_SETWINDOWTEXT, (MPARAM)(pszText ? pszText : ""), 0) != 0;
 }
 
-OS2API LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer)
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer)
 {
     if (!find(hwnd) || !pchBuffer || cchBufferMax <= 0)
         return 0;
@@ -546,14 +546,14 @@ OS2API LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer)
         WinSendMsg(hwnd, WM_QUERYWINDOWTEXT, MPFROMLONG(cchBufferMax), pchBuffer));
 }
 
-OS2API LONG WinQueryWindowTextLength(HWND hwnd)
+LONG WinQueryWindowTextLength(HWND hwnd)
 {
     if (!find(hwnd))
         return 0;
     return (LONG)LONGFROMMR(WinSendMsg(hwnd, WM_QUERYWINDOWTEXTLENGTH, 0, 0));
 }
 
-OS2API LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue)
+LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue)
 {
     switch (iSysValue)
     {
@@ -572,7 +572,7 @@ OS2API LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue)
     return 0;
 }
 
-OS2API BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
                             ULONG fl)
 {
     Window* w = find(hwnd);
@@ -635,7 +635,7 @@ OS2API BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LO
     return TRUE;
 }
 
-OS2API BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp)
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp)
 {
     Window* w = find(hwnd);
     if (!w || !pswp)
@@ -650,7 +650,7 @@ OS2API BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp)
     return TRUE;
 }
 
-OS2API BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest)
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest)
 {
     if (!prclDest)
         return FALSE;
@@ -666,7 +666,7 @@ OS2API BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest)
     return TRUE;
 }
 
-OS2API BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt)
+BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt)
 {
     auto screenOrigin = [](HWND h, POINTL* o) -> bool {
         *o = POINTL{0, 0};
@@ -694,7 +694,7 @@ OS2API BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG 
     return TRUE;
 }
 
-OS2API BOOL WinShowWindow(HWND hwnd, BOOL fShow)
+BOOL WinShowWindow(HWND hwnd, BOOL fShow)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -721,9 +721,9 @@ OS2API BOOL WinShowWindow(HWND hwnd, BOOL fShow)
     return TRUE;
 }
 
-OS2API BOOL WinIsWindowVisible(HWND hwnd) { return visibleOnScreen(find(hwnd)) ? TRUE : FALSE; }
+BOOL WinIsWindowVisible(HWND hwnd) { return visibleOnScreen(find(hwnd)) ? TRUE : FALSE; }
 
-OS2API BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd)
+BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -766,9 +766,9 @@ OS2API BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd)
     return TRUE;
 }
 
-OS2API HWND WinQueryActiveWindow(HWND hwndDesktop) { return find(activeWindow) ? activeWindow : 0; }
+HWND WinQueryActiveWindow(HWND hwndDesktop) { return find(activeWindow) ? activeWindow : 0; }
 
-OS2API BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus)
+BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus)
 {
     if (hwndNewFocus != 0 && !find(hwndNewFocus))
         return FALSE;
@@ -795,9 +795,9 @@ OS2API BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus)
     return TRUE;
 }
 
-OS2API HWND WinQueryFocus(HWND hwndDesktop) { return find(focusWindow) ? focusWindow : 0; }
+HWND WinQueryFocus(HWND hwndDesktop) { return find(focusWindow) ? focusWindow : 0; }
 
-OS2API BOOL WinEnableWindow(HWND hwnd, BOOL fEnable)
+BOOL WinEnableWindow(HWND hwnd, BOOL fEnable)
 {
     Window* w = find(hwnd);
     if (!w)
@@ -816,13 +816,13 @@ OS2API BOOL WinEnableWindow(HWND hwnd, BOOL fEnable)
     return TRUE;
 }
 
-OS2API BOOL WinIsWindowEnabled(HWND hwnd)
+BOOL WinIsWindowEnabled(HWND hwnd)
 {
     Window* w = find(hwnd);
     return w && !(w->style & WS_DISABLED);
 }
 
-OS2API BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd)
+BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd)
 {
     if (hwnd != 0 && !find(hwnd))
         return FALSE;
@@ -830,9 +830,9 @@ OS2API BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd)
     return TRUE;
 }
 
-OS2API HWND WinQueryCapture(HWND hwndDesktop) { return find(captureWindow) ? captureWindow : 0; }
+HWND WinQueryCapture(HWND hwndDesktop) { return find(captureWindow) ? captureWindow : 0; }
 
-OS2API HAB WinQueryAnchorBlock(HWND hwnd)
+HAB WinQueryAnchorBlock(HWND hwnd)
 {
     if (hwnd == HWND_DESKTOP || find(hwnd))
         return theHab();

@@ -8,7 +8,6 @@
 #include "dos_host.h"
 #include "host.h"
 #include "initext.h"
-#include "os2wp.h"
 
 namespace
 {
@@ -177,7 +176,7 @@ BOOL registerClass(const std::string& cls, const std::string& module)
 }
 } // namespace
 
-OS2API BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName)
+BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName)
 {
     std::string cls = str(pszClassName), module = str(pszModName);
     long v = 0;
@@ -190,7 +189,7 @@ OS2API BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName)
     return ok;
 }
 
-OS2API HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags)
+HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags)
 {
     std::string cls = str(pszClassName), title = str(pszTitle), setup = str(pszSetupString),
                 location = str(pszLocation);

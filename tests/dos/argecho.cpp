@@ -2,14 +2,19 @@
 // the raw command line, its current drive and directory) to the OS/2 file
 // named by ARGECHO_OUT, and with ARGECHO_LINGER set stays running until
 // the file named by ARGECHO_STOP exists.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "os2.h"
 
-OS2_MODULE_NAME("ARGECHO");
 
 namespace
 {
@@ -33,12 +38,16 @@ bool exists(const char* os2path)
 
 int main(int argc, char** argv)
 {
-    PCSZ out = "C:\\ARGECHO.OUT";
+    char defaultOut[] = "C:\\ARGECHO.OUT";
+    PSZ out = defaultOut;
     DosScanEnv("ARGECHO_OUT", &out);
     std::string text = "argc=" + std::to_string(argc) + "\n";
     for (int i = 0; i < argc; ++i)
         text += "argv" + std::to_string(i) + "=" + hex(argv[i]) + "\n";
-    text += "cmdline=" + hex(Os2QueryCommandLine()) + "\n";
+    PPIB pib = nullptr;
+    DosGetInfoBlocks(nullptr, &pib);
+    // The program name, a NUL, then the argument string as given.
+    text += "cmdline=" + hex(pib->pib_pchcmd + std::strlen(pib->pib_pchcmd) + 1) + "\n";
     ULONG disk = 0, map = 0;
     DosQueryCurrentDisk(&disk, &map);
     BYTE dir[260] = {0};
@@ -54,9 +63,10 @@ int main(int argc, char** argv)
     fclose(f);
     if (DosMove(tmp.c_str(), out) != NO_ERROR)
         return 3;
-    PCSZ linger = nullptr;
+    PSZ linger = nullptr;
     if (DosScanEnv("ARGECHO_LINGER", &linger) == NO_ERROR) {
-        PCSZ stop = "C:\\ARGECHO.STP";
+        char defaultStop[] = "C:\\ARGECHO.STP";
+        PSZ stop = defaultStop;
         DosScanEnv("ARGECHO_STOP", &stop);
         for (int i = 0; i < 1000 && !exists(stop); ++i)
             DosSleep(10);

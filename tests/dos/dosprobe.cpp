@@ -2,6 +2,14 @@
 // input is one call with its arguments, each line of output its results.
 // Outputs that a call must leave alone start as sentinels and print as
 // "untouched" when they still hold them.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -10,9 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "os2.h"
 
-OS2_MODULE_NAME("DOSPROBE");
 
 namespace
 {
@@ -146,7 +152,7 @@ std::string run(const std::vector<std::string>& a)
         o << "rc=" << DosClose(number(arg(1), lastFile));
     } else if (op == "write") {
         ULONG actual = kSentinel;
-        APIRET rc = DosWrite(number(arg(1), lastFile), arg(2).data(), (ULONG)arg(2).size(), &actual);
+        APIRET rc = DosWrite(number(arg(1), lastFile), const_cast<char*>(arg(2).data()), (ULONG)arg(2).size(), &actual);
         o << "rc=" << rc << " actual=" << num(actual);
     } else if (op == "writen") { // handle, byte count: writes that many 'x'
         std::string data(number(arg(2), 0), 'x');
@@ -250,7 +256,8 @@ std::string run(const std::vector<std::string>& a)
     } else if (op == "harderr") {
         o << "rc=" << DosError(number(arg(1), 0));
     } else if (op == "env") {
-        PCSZ value = "untouched";
+        char untouched[] = "untouched";
+        PSZ value = untouched;
         APIRET rc = DosScanEnv(arg(1).c_str(), &value);
         o << "rc=" << rc << " value=" << escape(value);
     } else if (op == "sleep") {
@@ -378,7 +385,9 @@ std::string run(const std::vector<std::string>& a)
         }
         o << (rc == NO_ERROR ? "rc=0" : "rc=timeout");
     } else if (op == "cmdline") {
-        o << "cmdline=" << escape(Os2QueryCommandLine());
+        PPIB pib = nullptr;
+        DosGetInfoBlocks(nullptr, &pib);
+        o << "cmdline=" << escape(pib->pib_pchcmd + std::strlen(pib->pib_pchcmd) + 1);
     } else {
         o << "unknown " << op;
     }

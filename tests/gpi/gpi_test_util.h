@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "const_api.h"
 #include "gpi_host.h"
 #include "resources.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "const_api.h"
 #include "gpi_host.h"
 
 namespace

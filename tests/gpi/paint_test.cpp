@@ -43,7 +43,7 @@ TEST(GpiColor, DefaultTableMapsIndicesToTheirColours)
 TEST(GpiColor, RgbModeTakesIndicesAsColoursButKeepsTheSpecials)
 {
     SurfacePS p(1, 1);
-    ASSERT_TRUE(GpiCreateLogColorTable(p.hps, 0, LCOLF_RGB, 0, 0, nullptr));
+    ASSERT_TRUE(GpiCreateLogColorTable(p.hps, 0, LCOLF_RGB, 0, 0, (PLONG)nullptr));
     EXPECT_EQ(GpiQueryColorIndex(p.hps, 0, 0x00A1B2C3), 0x00A1B2C3);
     EXPECT_EQ(GpiQueryRGBColor(p.hps, 0, 0x00A1B2C3), 0x00A1B2C3);
     EXPECT_EQ(GpiQueryRGBColor(p.hps, 0, CLR_BLACK), 0x000000);
@@ -52,7 +52,7 @@ TEST(GpiColor, RgbModeTakesIndicesAsColoursButKeepsTheSpecials)
     EXPECT_EQ(GpiQueryRGBColor(p.hps, 0, CLR_NEUTRAL), 7);
     EXPECT_EQ(GpiQueryColorIndex(p.hps, 0, 0x01000000), GPI_ALTERROR);
     // Back to the default table.
-    ASSERT_TRUE(GpiCreateLogColorTable(p.hps, LCOL_RESET, LCOLF_DEFAULT, 0, 0, nullptr));
+    ASSERT_TRUE(GpiCreateLogColorTable(p.hps, LCOL_RESET, LCOLF_DEFAULT, 0, 0, (PLONG)nullptr));
     EXPECT_EQ(GpiQueryRGBColor(p.hps, 0, CLR_NEUTRAL), 0);
 }
 
@@ -65,13 +65,13 @@ TEST(GpiColor, ConsecutiveTableEntriesReplaceIndices)
     EXPECT_EQ(GpiQueryRGBColor(p.hps, 0, 21), 0x445566);
     EXPECT_EQ(GpiQueryColorIndex(p.hps, 0, 0x445566), 21);
     EXPECT_EQ(GpiQueryRGBColor(p.hps, 0, CLR_RED), 0xFF0000);
-    EXPECT_FALSE(GpiCreateLogColorTable(p.hps, 0, 99, 0, 0, nullptr));
+    EXPECT_FALSE(GpiCreateLogColorTable(p.hps, 0, 99, 0, 0, (PLONG)nullptr));
 }
 
 TEST(WinFillRect, FillsExactlyTheRectangleInAnRgbColour)
 {
     SurfacePS p(8, 6);
-    ASSERT_TRUE(GpiCreateLogColorTable(p.hps, 0, LCOLF_RGB, 0, 0, nullptr));
+    ASSERT_TRUE(GpiCreateLogColorTable(p.hps, 0, LCOLF_RGB, 0, 0, (PLONG)nullptr));
     RECTL r{2, 1, 5, 3}; // right and top are outside the rectangle
     LONG idx = GpiQueryColorIndex(p.hps, 0, 0x00FF8000);
     ASSERT_TRUE(WinFillRect(p.hps, &r, idx));
@@ -94,7 +94,7 @@ TEST(WinFillRect, IndexModeColourAndBadColour)
     EXPECT_EQ(pel(p.surface, 1, 1), 0x008080u);
     EXPECT_FALSE(WinFillRect(p.hps, &r, 0x00123456)); // not an index of the table
     EXPECT_EQ(pel(p.surface, 1, 1), 0x008080u);
-    EXPECT_FALSE(WinFillRect(p.hps, nullptr, CLR_RED));
+    EXPECT_FALSE(WinFillRect(p.hps, (PRECTL)nullptr, CLR_RED));
     EXPECT_FALSE(WinFillRect(0, &r, CLR_RED));
 }
 
@@ -133,7 +133,7 @@ TEST(GpiErase, ClearsTheDrawingAreaToWhiteEvenInRgbMode)
 {
     os2host::Surface s = makeSurface(4, 4);
     HPS hps = os2host::createSurfacePS(0, &s, 0, POINTL{0, 0}, RECTL{1, 1, 3, 3});
-    ASSERT_TRUE(GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr));
+    ASSERT_TRUE(GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, (PLONG)nullptr));
     ASSERT_TRUE(GpiErase(hps));
     EXPECT_EQ(pel(s, 1, 1), 0xFFFFFFu);
     EXPECT_EQ(pel(s, 2, 2), 0xFFFFFFu);
@@ -148,7 +148,7 @@ TEST(GpiSavePS, RestoreBringsBackColoursModeAndFont)
     ASSERT_TRUE(GpiSetColor(p.hps, CLR_RED));
     LONG level = GpiSavePS(p.hps);
     ASSERT_EQ(level, 1);
-    ASSERT_TRUE(GpiCreateLogColorTable(p.hps, 0, LCOLF_RGB, 0, 0, nullptr));
+    ASSERT_TRUE(GpiCreateLogColorTable(p.hps, 0, LCOLF_RGB, 0, 0, (PLONG)nullptr));
     ASSERT_TRUE(GpiSetColor(p.hps, 0x00ABCDEF));
     FATTRS fa{};
     fa.usRecordLength = sizeof fa;

@@ -232,7 +232,7 @@ TEST(WinDrawText, AntiAliasedOntoTheColoursAskedWithoutErasing)
 {
     SurfacePS p(80, 30);
     ASSERT_EQ(selectHelv(p.hps, 1, 20), 1);
-    GpiCreateLogColorTable(p.hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    GpiCreateLogColorTable(p.hps, 0, LCOLF_RGB, 0, 0, (PLONG)nullptr);
     RECTL r{0, 0, 80, 30};
     WinDrawText(p.hps, 4, "Oslo", &r, 0x0000FF, 0xFF0000, 0);
     size_t full = 0, blended = 0, sentinel = 0;

@@ -3,11 +3,19 @@
 //   install NAME | ext NAME E... | alias NAME ALIAS | badname | noparm |
 //   flags HEX | message N | error CODE LEN
 //   register CLASS MODULE | create CLASS TITLE SETUP LOCATION FLAGS
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "os2.h"
+typedef ULONG(APIENTRY* PFNMCISENDCOMMAND)(USHORT, USHORT, ULONG, PVOID, USHORT);
+typedef ULONG(APIENTRY* PFNMCIGETERRORSTRING)(ULONG, PSZ, USHORT);
 
 static PFNMCISENDCOMMAND pfnSend;
 static PFNMCIGETERRORSTRING pfnError;
@@ -16,7 +24,7 @@ static ULONG Send(ULONG flags, ULONG item, PVOID rec)
 {
     MCI_SYSINFO_PARMS p;
     memset(&p, 0, sizeof p);
-    p.dwItem = item;
+    p.ulItem = item;
     p.pSysInfoParm = rec;
     return pfnSend(0, MCI_SYSINFO, flags, &p, 0);
 }

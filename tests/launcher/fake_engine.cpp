@@ -2,9 +2,14 @@
 // declares module QM20INST and stays up until a file named STOP appears in
 // its directory (or 60 seconds have passed). Started with arguments (as the
 // launcher starts the loaded engine's file) it ends at once.
-#include "os2dos.h"
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
 
-OS2_MODULE_NAME("QM20INST");
+
 
 int main(int argc, char** argv)
 {

@@ -3,12 +3,18 @@
 // lines in C:\TOOLLOG.TXT, answers with the input lines that follow a line
 // ANSWER ("OK" when there is no such line; no answer file when ANSWER is
 // the last line), and deletes the input file as the real tool does.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <string.h>
 
-#include "os2crt.h"
-#include "os2dos.h"
 
-OS2_MODULE_NAME("TXOS2INS");
 
 int main(int argc, char** argv)
 {

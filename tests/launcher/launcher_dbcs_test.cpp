@@ -1,9 +1,15 @@
 // The launcher's scanning in a double-byte code page (this test runs with
 // OS2HOST_CODEPAGE=932): the second byte of a character is never taken for
 // a backslash, a blank or a quote.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <gtest/gtest.h>
 
-#include "os2win.h"
 
 #include "cmdline.h"
 #include "launcher_state.h"
@@ -11,7 +17,7 @@
 
 // Boxes are not shown; they are counted.
 static int g_boxCount;
-OS2API ULONG WinMessageBox(HWND, HWND, PCSZ, PCSZ, ULONG, ULONG)
+ULONG WinMessageBox(HWND, HWND, PCSZ, PCSZ, ULONG, ULONG)
 {
     g_boxCount++;
     return 1;

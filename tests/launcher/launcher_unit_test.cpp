@@ -1,6 +1,13 @@
 // The launcher's operations called one by one: the command-line scan, the
 // script look-up, the path operations and the string services. Message
 // boxes are recorded instead of shown.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "os2win.h"
 
 #include "cmdline.h"
 #include "launcher_state.h"
@@ -29,7 +35,7 @@ std::vector<Box> g_boxes;
 } // namespace
 
 // The launcher's boxes come here instead of the screen.
-OS2API ULONG WinMessageBox(HWND, HWND, PCSZ text, PCSZ title, ULONG, ULONG style)
+ULONG WinMessageBox(HWND, HWND, PCSZ text, PCSZ title, ULONG, ULONG style)
 {
     g_boxes.push_back({text ? text : "", title ? title : "", style});
     return 1;

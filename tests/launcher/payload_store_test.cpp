@@ -1,5 +1,12 @@
 // The payload store: chunks of type 3000 turned into bytes at the end of a
 // file, groups written by their counts, and memory that is always returned.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,8 +18,6 @@
 #include <sstream>
 #include <vector>
 
-#include "os2dos.h"
-#include "os2win.h"
 
 #include "handoff.h"
 #include "launcher_state.h"
@@ -37,7 +42,7 @@ template <typename F> F next(const char* name)
 }
 } // namespace
 
-OS2API APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
+APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
 {
     if (g_allocCount++ == g_failAllocAt)
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -55,19 +60,19 @@ namespace
 {
 bool g_shortWrite;
 }
-OS2API APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual)
+APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual)
 {
     ULONG n = g_shortWrite && cbWrite ? cbWrite - 1 : cbWrite;
     return next<APIRET (*)(HFILE, const void*, ULONG, PULONG)>("DosWrite")(hFile, pBuffer, n, pcbActual);
 }
 
-OS2API APIRET DosFreeMem(PVOID pb)
+APIRET DosFreeMem(PVOID pb)
 {
     g_blocks.erase(pb);
     return next<APIRET (*)(PVOID)>("DosFreeMem")(pb);
 }
 
-OS2API APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb)
+APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb)
 {
     APIRET rc = next<APIRET (*)(HMODULE, ULONG, ULONG, PPVOID)>("DosGetResource")(hmod, type, id, ppb);
     if (rc == NO_ERROR)
@@ -75,13 +80,13 @@ OS2API APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb)
     return rc;
 }
 
-OS2API APIRET DosFreeResource(PVOID pb)
+APIRET DosFreeResource(PVOID pb)
 {
     g_resources.erase(pb);
     return next<APIRET (*)(PVOID)>("DosFreeResource")(pb);
 }
 
-OS2API APIRET DosQueryResourceSize(HMODULE hmod, ULONG type, ULONG id, PULONG size)
+APIRET DosQueryResourceSize(HMODULE hmod, ULONG type, ULONG id, PULONG size)
 {
     if (g_failResourceSize)
         return ERROR_INVALID_PARAMETER;

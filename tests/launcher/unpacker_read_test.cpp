@@ -1,12 +1,18 @@
 // What the decoder is given by UnpackerRead: the chunk in pieces of the
 // size asked, then one zero byte of look-ahead, then nothing. This decoder
 // only reads, and records what it got.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "os2dos.h"
 
 #include "payload_store.h"
 

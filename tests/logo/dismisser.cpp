@@ -1,6 +1,12 @@
 // Sends the logo its end request, as the installation engine does once its
 // window exists: a sent broadcast to the desktop's frame windows.
-#include "os2.h"
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 
 #define LOGOM_DISMISS 0x11F5
 

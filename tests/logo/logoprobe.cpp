@@ -1,6 +1,12 @@
 // Runs the logo window's file readers on the machine it is started on and
 // prints what they give, one line per item or fact.
-#include "os2.h"
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 
 #include "launcher_state.h"
 #include "logo_bitmap.h"

@@ -1,11 +1,17 @@
 // Window-service calls that need no window, in the test's own process:
 // character stepping, string resources, system values.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "os2.h"
 
 namespace
 {

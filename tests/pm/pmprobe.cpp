@@ -1,12 +1,17 @@
 // A small PM program for the window-services tests. Its first argument picks
 // a scenario; it prints what its window procedures see, one line each.
-#include "os2.h"
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-OS2_MODULE_NAME("PMPROBE");
 
 static HAB hab;
 
@@ -228,7 +233,7 @@ static MRESULT EXPENTRY ProbeDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
         printf("command %u\n", (unsigned)cmd);
         if (cmd == 1)
         {
-            char text[256];
+            char text[256] = "";
             WinQueryDlgItemText(hwnd, 3000, sizeof text, text);
             LONG sel = (LONG)(SHORT)SHORT1FROMMR(
                 WinSendDlgItemMsg(hwnd, 5000, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));

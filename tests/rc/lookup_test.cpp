@@ -1,6 +1,13 @@
 // Resources compiled by os2rc into this program (lookup.rc, included.rc and a
 // generated script with a 4 MiB resource), read back through the run-time
 // look-up exactly as the host layer's calls read them.
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +17,6 @@
 
 #include "blob_pattern.h"
 #include "lookup_ids.h"
-#include "os2win.h"
 #include "resources.h"
 
 using os2host::DialogItem;

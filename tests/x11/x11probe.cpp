@@ -3,11 +3,16 @@
 // one line each, so that a test can compare them with what it sent through
 // the X server. Keys with Alt change the frame: Alt+M moves and sizes it to
 // (150, 250) 200 x 100, Alt+H hides it for a second.
-#include "os2.h"
+#define INCL_BASE
+#define INCL_PM
+#define INCL_WINWORKPLACE
+#include <os2.h>
+#define INCL_OS2MM
+#include <os2me.h>
+
 
 #include <stdio.h>
 
-OS2_MODULE_NAME("X11PROBE");
 
 static void Flags(ULONG fs, char* out)
 {

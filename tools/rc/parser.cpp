@@ -179,6 +179,32 @@ class Parser
         return primary(L, depth);
     }
 
+    // The OS/2 types that the headers' constants are cast to, such as
+    // WC_BUTTON ((PSZ)0xffff0003) or HWND_DESKTOP (HWND)1: width in bits and
+    // signedness. Pointers and handles are 32-bit words.
+    struct CastType
+    {
+        const char* name;
+        int bits;
+        bool isSigned;
+    };
+    static const CastType* castType(const Token& t)
+    {
+        static const CastType types[] = {
+            {"CHAR", 8, true},     {"UCHAR", 8, false},    {"BYTE", 8, false},   {"SHORT", 16, true},
+            {"USHORT", 16, false}, {"LONG", 32, true},     {"INT", 32, true},    {"ULONG", 32, false},
+            {"UINT", 32, false},   {"BOOL", 32, false},    {"APIRET", 32, false}, {"LHANDLE", 32, false},
+            {"HWND", 32, false},   {"HBITMAP", 32, false}, {"HPOINTER", 32, false}, {"HMODULE", 32, false},
+            {"PSZ", 32, false},    {"PCSZ", 32, false},    {"PCH", 32, false},   {"PVOID", 32, false},
+        };
+        if (t.kind != Tok::Ident)
+            return nullptr;
+        for (const CastType& c : types)
+            if (t.text == c.name)
+                return &c;
+        return nullptr;
+    }
+
     int64_t primary(Lexer& L, int depth)
     {
         Token t = L.next();
@@ -186,6 +212,19 @@ class Parser
             return (int64_t)t.number;
         if (isPunct(t, "("))
         {
+            if (const CastType* c = castType(L.peek()))
+            {
+                L.next();
+                if (isPunct(L.peek(), "*"))
+                    L.next();
+                expectPunct(L, ")");
+                uint32_t v = (uint32_t)unary(L, depth);
+                if (c->bits < 32)
+                    v &= (1u << c->bits) - 1;
+                if (c->isSigned && c->bits < 32 && (v >> (c->bits - 1)))
+                    return (int64_t)v - ((int64_t)1 << c->bits);
+                return c->isSigned ? (int64_t)(int32_t)v : (int64_t)v;
+            }
             int64_t v = expr(L, depth);
             expectPunct(L, ")");
             return v;
@@ -220,6 +259,10 @@ class Parser
         }
         return v;
     }
+
+    // A predefined class is written as its number or as the headers' WC_
+    // name, the number tagged with 0xFFFF in the high half.
+    static uint32_t classNumber(uint32_t v) { return (v >> 16) == 0xFFFF ? v & 0xFFFF : v; }
 
     uint32_t word(const Token& at, int64_t v)
     {
@@ -509,13 +552,13 @@ class Parser
             else
             {
                 Token at = lex_.peek();
-                it->classNumber = word(at, expr(lex_, 0));
+                it->classNumber = classNumber(word(at, expr(lex_, 0)));
                 if (it->classNumber == 0)
                     fail(at, "class number 0");
             }
         }
         else
-            it->classNumber = namedValue(kind.className, kw, kind.keyword);
+            it->classNumber = classNumber(namedValue(kind.className, kw, kind.keyword));
         Style s;
         // An empty style (", ,") keeps the default and goes on to the flags.
         if (accept(",") && !isPunct(lex_.peek(), ","))

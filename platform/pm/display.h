@@ -5,7 +5,6 @@
 #pragma once
 
 #include "gpi_host.h"
-#include "os2win.h"
 
 namespace display
 {

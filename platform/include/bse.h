@@ -1,0 +1,14 @@
+/* The base system: the control program's services and their result codes. */
+#ifndef __BSE__
+#define __BSE__
+
+#ifdef INCL_BASE
+#define INCL_DOS
+#define INCL_SUB
+#define INCL_DOSERRORS
+#endif
+
+#include <bsedos.h>
+#include <bseerr.h>
+
+#endif /* __BSE__ */
