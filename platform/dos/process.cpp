@@ -102,8 +102,7 @@ APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib)
         }
         pib.pib_ulpid = (ULONG)getpid();
         pib.pib_ulppid = (ULONG)getppid();
-        HMODULE self = 0;
-        pib.pib_hmte = DosQueryModuleHandle(os2host::moduleName().c_str(), &self) == NO_ERROR ? self : 0;
+        pib.pib_hmte = NULLHANDLE; // module handle 0 is the program itself
         pib.pib_pchcmd = command.data();
         pib.pib_pchenv = environment.data();
         pib.pib_flstatus = 0;

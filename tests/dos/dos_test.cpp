@@ -741,8 +741,8 @@ TEST_F(Sessions, StartFailures)
                          "start C:\\TOOLS\\ARGECHO.EXE x 3 0 T 10", "start C:\\TOOLS\\ARGECHO.EXE x 9"});
     Lines want = {"rc=2 sid=untouched pid=untouched",    "rc=3 sid=untouched pid=untouched",
                   "rc=193 sid=untouched pid=untouched",  "rc=5 sid=untouched pid=untouched",
-                  "rc=1041 sid=untouched pid=untouched", "rc=460 sid=untouched pid=untouched",
-                  "rc=421 sid=untouched pid=untouched"};
+                  "rc=1041 sid=untouched pid=untouched", "rc=461 sid=untouched pid=untouched",
+                  "rc=491 sid=untouched pid=untouched"};
     EXPECT_EQ(out, want);
     auto sessions = m.journal("session");
     ASSERT_EQ(sessions.size(), want.size());

@@ -67,15 +67,15 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
     EXPECT_EQ(timers.back()["action"], "tick");
     EXPECT_GE(std::stol(machine->events("exit", "QM20SET")[0]["time"]), std::stol(timers.back()["time"]));
     // The engine ran the install tool from the disk, the deleter the engine.
-    EXPECT_EQ(Field("session", "QM20INST", "program"), std::vector<std::string>(5, "A:\\TXOS2INS.EXE"));
+    EXPECT_EQ(Field("exec", "QM20INST", "program"), std::vector<std::string>(5, "A:\\TXOS2INS.EXE"));
 
     // The argument strings handed down the chain.
     EXPECT_EQ(Field("session", "QM20SET", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0363.~MP "});
     EXPECT_EQ(Field("session", "QM20SET", "inputs"), std::vector<std::string>{" -fA:\\SETUP.INS -cx -xC:\\TEMP\\"});
-    EXPECT_EQ(Field("session", "QM20DEL", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0463.~MP"});
-    EXPECT_EQ(Field("session", "QM20DEL", "inputs"), std::vector<std::string>{"-fA:\\SETUP.INS -cx -xC:\\TEMP\\ "});
+    EXPECT_EQ(Field("exec", "QM20DEL", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0463.~MP"});
+    EXPECT_EQ(Field("exec", "QM20DEL", "inputs"), std::vector<std::string>{"-fA:\\SETUP.INS -cx -xC:\\TEMP\\ "});
     std::vector<std::string> steps;
-    for (const std::string& inputs : Field("session", "QM20INST", "inputs"))
+    for (const std::string& inputs : Field("exec", "QM20INST", "inputs"))
         steps.push_back(inputs);
     std::vector<std::string> expected;
     for (const char* word : {"GetOptions", "InstallFaxDD", "InstallTamDD", "DeleteOldObjects", "CreateObjects"})
@@ -136,7 +136,7 @@ TEST_F(SampleInstall, CancelStopsCleanly)
     for (const char* module : {"QM20SET", "QM20DEL", "QM20INST", "TXOS2INS"})
         EXPECT_EQ(Field("exit", module, "code"), std::vector<std::string>{"0"}) << module;
     // Only the options step ran; nothing was registered or copied.
-    EXPECT_EQ(Field("session", "QM20INST", "inputs"),
+    EXPECT_EQ(Field("exec", "QM20INST", "inputs"),
               std::vector<std::string>{"GetOptions C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP"});
     EXPECT_TRUE(machine->events("mci").empty());
     EXPECT_TRUE(machine->events("wp").empty());

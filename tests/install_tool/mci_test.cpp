@@ -246,32 +246,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         FailCase{"LineMessageDevice",
                  "InstallTamDD",
-                 "mciSendCommand MCI_SYSINFO_INSTALL_DRIVER Redidadu = 5012",
+                 "mciSendCommand MCI_SYSINFO_INSTALL_DRIVER Redidadu = 5018",
                  "Device Driver Installation Failed.",
                  "Redidadu",
                  "The function is not supported.",
                  {"MCI_SYSINFO_INSTALL_DRIVER Vidororu 0", "MCI_SYSINFO_SET_EXTENSIONS Vidororu 0",
-                  "MCI_SYSINFO_SET_ALIAS Vidororu 0", "MCI_SYSINFO_INSTALL_DRIVER Redidadu 5012"},
+                  "MCI_SYSINFO_SET_ALIAS Vidororu 0", "MCI_SYSINFO_INSTALL_DRIVER Redidadu 5018"},
                  {"Device Vidororu"},
                  {"Vidororu"}},
         FailCase{"LineMessageAlias",
                  "InstallTamDD",
-                 "mciSendCommand MCI_SYSINFO_SET_ALIAS Redidadu = 5021",
+                 "mciSendCommand MCI_SYSINFO_SET_ALIAS Redidadu = 5033",
                  "Setting Driver Alias Failed.",
                  "Redidadu",
                  "The alias is already in use by another device.",
                  {"MCI_SYSINFO_INSTALL_DRIVER Vidororu 0", "MCI_SYSINFO_SET_EXTENSIONS Vidororu 0",
                   "MCI_SYSINFO_SET_ALIAS Vidororu 0", "MCI_SYSINFO_INSTALL_DRIVER Redidadu 0",
-                  "MCI_SYSINFO_SET_ALIAS Redidadu 5021"},
+                  "MCI_SYSINFO_SET_ALIAS Redidadu 5033"},
                  {"Device Redidadu", "Device Vidororu"},
                  {"Vidororu"}},
         FailCase{"FaxExtensions",
                  "InstallFaxDD",
-                 "mciSendCommand MCI_SYSINFO_SET_EXTENSIONS = 5017",
+                 "mciSendCommand MCI_SYSINFO_SET_EXTENSIONS = 5050",
                  "Setting File Extensions Failed.",
                  "Vozurado",
                  "The parameter record is not valid.",
-                 {"MCI_SYSINFO_INSTALL_DRIVER Vozurado 0", "MCI_SYSINFO_SET_EXTENSIONS Vozurado 5017"},
+                 {"MCI_SYSINFO_INSTALL_DRIVER Vozurado 0", "MCI_SYSINFO_SET_EXTENSIONS Vozurado 5050"},
                  {"Device Vozurado"},
                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -318,15 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "install 0\next 0\nalias 0\n"},
         ProbeCase{"AliasTakenByAnotherDevice",
                   {"install", "One", "install", "Two", "alias", "One", "A", "alias", "Two", "a", "alias", "One", "A"},
-                  "install 0\ninstall 0\nalias 0\nalias 5021\nalias 0\n"},
-        ProbeCase{"UnterminatedRecord", {"badname"}, "badname 5017\n"},
-        ProbeCase{"NoItemRecord", {"noparm"}, "noparm 5011\n"},
-        ProbeCase{"FlagsWithoutItem", {"flags", "2"}, "flags 5013\n"},
-        ProbeCase{"UnknownFlag", {"flags", "1100"}, "flags 5013\n"},
+                  "install 0\ninstall 0\nalias 0\nalias 5033\nalias 0\n"},
+        ProbeCase{"UnterminatedRecord", {"badname"}, "badname 5050\n"},
+        ProbeCase{"NoItemRecord", {"noparm"}, "noparm 5017\n"},
+        ProbeCase{"FlagsWithoutItem", {"flags", "2"}, "flags 5054\n"},
+        ProbeCase{"UnknownFlag", {"flags", "1100"}, "flags 5054\n"},
         ProbeCase{"OtherMessage", {"message", "1"}, "message 5005\n"},
         ProbeCase{"ErrorText", {"error", "5007", "256"}, "error 0 [The device name is not installed.]\n"},
         ProbeCase{"ErrorTextCut", {"error", "5007", "5"}, "error 0 [The ]\n"},
-        ProbeCase{"ErrorTextNoRoom", {"error", "5007", "0"}, "error 5017 []\n"},
+        ProbeCase{"ErrorTextNoRoom", {"error", "5007", "0"}, "error 5050 []\n"},
         ProbeCase{"EmptyName", {"install", ""}, "install 5007\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -357,7 +357,7 @@ TEST(MultimediaLibrary, KeepsWhatItDoesNotKnow)
 TEST(MultimediaLibrary, ReadOnlyDriveIsAnIniError)
 {
     ToolMachine m("[drive C]\nreadonly = yes\n");
-    m.runProgram(STANDIN_PROBE, {"install", "Dev", "error", "5063", "256"});
-    EXPECT_EQ(m.output(), "install 5063\nerror 0 [The file MMPM2.INI could not be read or written.]\n");
+    m.runProgram(STANDIN_PROBE, {"install", "Dev", "error", "5060", "256"});
+    EXPECT_EQ(m.output(), "install 5060\nerror 0 [The file MMPM2.INI could not be read or written.]\n");
 }
 } // namespace

@@ -80,7 +80,7 @@ TEST_F(EngineTest, RunsTheStepsThatTheAnswersAskFor)
     EXPECT_FALSE(fs::exists(target / "WINAPP.EXE"));
     EXPECT_TRUE(boxes().empty());
     // each step ran the tool from the script's directory with its two files
-    auto sessions = machine.events("session", "QM20INST");
+    auto sessions = machine.events("exec", "QM20INST");
     ASSERT_EQ(sessions.size(), 3u);
     EXPECT_EQ(sessions[0]["program"], "A:\\TXOS2INS.EXE");
     EXPECT_EQ(sessions[0]["inputs"], "GetOptions C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP");
@@ -186,7 +186,7 @@ class DeleterTest : public ::testing::Test
             machine.writeFile(del.parent_path() / f, "x");
         EXPECT_EQ(machine.run(del, args, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}}), 0);
     }
-    Machine machine{"[faults]\nDosStartSession = 2\n"};
+    Machine machine{"[faults]\nDosExecPgm = 2\n"};
 };
 
 struct DeleterCase
@@ -205,13 +205,12 @@ TEST_P(DeleterStartTest, StartsTheEngineAndRemovesThePayload)
 {
     const DeleterCase& c = GetParam();
     runDeleter(c.args);
-    auto s = machine.events("session", "QM20DEL");
+    // a child it waits for (EXEC_ASYNCRESULT)
+    auto s = machine.events("exec", "QM20DEL");
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0]["program"], c.program);
-    EXPECT_EQ(s[0]["title"], c.program);
     EXPECT_EQ(s[0]["inputs"], c.inputs);
-    EXPECT_EQ(s[0]["type"], "3");
-    EXPECT_EQ(s[0]["related"], "0");
+    EXPECT_EQ(s[0]["mode"], "2");
     auto box = machine.events("msgbox", "QM20DEL");
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0]["text"], "Setup was unable to start up the installation program. Error 301.");

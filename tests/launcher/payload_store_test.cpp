@@ -60,10 +60,10 @@ namespace
 {
 bool g_shortWrite;
 }
-APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual)
+APIRET DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual)
 {
     ULONG n = g_shortWrite && cbWrite ? cbWrite - 1 : cbWrite;
-    return next<APIRET (*)(HFILE, const void*, ULONG, PULONG)>("DosWrite")(hFile, pBuffer, n, pcbActual);
+    return next<APIRET (*)(HFILE, PVOID, ULONG, PULONG)>("DosWrite")(hFile, pBuffer, n, pcbActual);
 }
 
 APIRET DosFreeMem(PVOID pb)
@@ -180,7 +180,8 @@ TEST_P(ChunkTest, AppendsTheDecodedChunkOrLeavesTheFileAlone)
     const ChunkCase& c = GetParam();
     HFILE f = create("OUT");
     ULONG wrote = 0;
-    ASSERT_EQ(DosWrite(f, "PRE", 3, &wrote), NO_ERROR);
+    char pre[] = "PRE";
+    ASSERT_EQ(DosWrite(f, pre, 3, &wrote), NO_ERROR);
     EXPECT_EQ(append(f, c.id), c.result);
     DosClose(f);
     std::string expect = "PRE" + (c.result ? c.expected() : std::string());
