@@ -3,6 +3,8 @@
 #define INCL_GPI
 #include <os2.h>
 
+#include <stdint.h>
+
 #include "logo_window.h"
 
 #include "launcher_state.h"
