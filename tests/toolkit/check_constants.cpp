@@ -1,0 +1,293 @@
+// The object-like macros that both the toolkit's headers and the host
+// layer's define have the same values, as the 32-bit OS/2 target computes
+// them: clang evaluates each for i386 (so casts wrap at 32 bits, L is 32
+// bits, and a pointer cast gives a 32-bit address); a macro that is no
+// integer or pointer constant on either side (empty, a type, a string) is
+// compared by the tokens it expands to.
+#include "checks.h"
+
+#include "probe.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace
+{
+
+// The one accepted difference, and why.
+struct Exception
+{
+    const char* name;
+    const char* reason;
+};
+constexpr Exception kExceptions[] = {
+    {"MBID_ERROR", "WinMessageBox returns a ULONG and documents MBID_ERROR as 0xFFFF, the value the IBM "
+                   "toolkit gives it; the reference headers write (-1)"},
+};
+
+// The selectors that whole_api.h itself defines.
+constexpr const char* kOwnSelectors[] = {"INCL_BASE", "INCL_PM", "INCL_WINWORKPLACE", "INCL_OS2MM"};
+
+struct MacroDef
+{
+    bool functionLike = false;
+    std::string body;
+};
+
+std::map<std::string, MacroDef> parseMacros(const std::string& text)
+{
+    std::map<std::string, MacroDef> macros;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("#define ", 0) != 0) continue;
+        size_t at = 8, end = at;
+        while (end < line.size() && (isalnum((unsigned char)line[end]) || line[end] == '_')) ++end;
+        MacroDef m;
+        m.functionLike = end < line.size() && line[end] == '(';
+        size_t bodyAt = m.functionLike ? line.find(')', end) + 1 : end;
+        m.body = bodyAt < line.size() ? line.substr(bodyAt + (line[bodyAt] == ' ' ? 1 : 0)) : "";
+        macros[line.substr(at, end - at)] = m;
+    }
+    return macros;
+}
+
+// Tokens joined with a space only where two words meet.
+std::string normalized(const std::string& text)
+{
+    std::string out;
+    bool space = false;
+    auto word = [](char c) { return isalnum((unsigned char)c) || c == '_'; };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (isspace((unsigned char)c)) {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty() && word(out.back()) && word(c)) out += ' ';
+        space = false;
+        if (c == '"' || c == '\'') {
+            size_t j = i + 1;
+            while (j < text.size() && text[j] != c) j += text[j] == '\\' ? 2 : 1;
+            out += text.substr(i, j + 1 - i);
+            i = j;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+struct Value
+{
+    enum Kind { Integer, Pointer, Text } kind = Text;
+    bool negative = false;
+    uint64_t bits = 0;
+    std::string text;
+
+    bool operator==(const Value& o) const
+    {
+        if (kind != o.kind) return false;
+        if (kind == Text) return text == o.text;
+        return bits == o.bits && negative == o.negative;
+    }
+    std::string show() const
+    {
+        char buf[64];
+        if (kind == Text) return "\"" + text + "\"";
+        if (kind == Pointer) {
+            std::snprintf(buf, sizeof buf, "pointer 0x%" PRIx64, bits);
+        } else if (negative) {
+            std::snprintf(buf, sizeof buf, "%" PRId64, int64_t(bits));
+        } else if (bits > 9) {
+            std::snprintf(buf, sizeof buf, "%" PRIu64 " (0x%" PRIX64 ")", bits, bits);
+        } else {
+            std::snprintf(buf, sizeof buf, "%" PRIu64, bits);
+        }
+        return buf;
+    }
+};
+
+// The declarations a probe asks for, one line each (its index is the
+// macro's): the type class, the value's bits, whether it is negative, and
+// for a pointer the two halves of its address as array bounds (clang folds
+// an address there, where an enumerator refuses it).
+std::vector<std::string> valueLines(size_t i, const std::string& name)
+{
+    std::string n = std::to_string(i);
+    return {
+        "enum : int { qm_probe_c_" + n + " = __builtin_classify_type(" + name + ") };",
+        "enum : unsigned long long { qm_probe_v_" + n + " = (unsigned long long)(" + name + ") };",
+        "enum : int { qm_probe_n_" + n + " = (" + name + ") < 0 };",
+        "typedef char qm_probe_lo_" + n + "[1 + ((unsigned long long)(" + name + ") & 0xFFFF)];",
+        "typedef char qm_probe_hi_" + n + "[1 + (((unsigned long long)(" + name + ") >> 16) & 0xFFFF)];",
+    };
+}
+constexpr size_t kValueLines = 5;
+
+// What the probe's JSON says: qm_probe_<what>_<index> -> number.
+std::map<std::string, uint64_t> probeNumbers(const std::string& json)
+{
+    std::map<std::string, uint64_t> numbers;
+    std::istringstream in(json);
+    while (in >> std::ws && in.peek() != EOF) {
+        nlohmann::json d;
+        in >> d;
+        std::string name = d.value("name", "");
+        if (name.empty()) continue;
+        if (d.value("kind", "") == "EnumConstantDecl" && d.contains("inner")) {
+            const auto& init = d["inner"][0];
+            if (init.value("kind", "") == "ConstantExpr" && init.contains("value"))
+                numbers[name] = std::stoull(init["value"].get<std::string>());
+        } else if (d.value("kind", "") == "TypedefDecl") {
+            std::string type = d["type"].value("qualType", "");
+            size_t open = type.find('[');
+            if (type.rfind("char", 0) == 0 && open != std::string::npos)
+                numbers[name] = std::stoull(type.substr(open + 1)) - 1;
+        }
+    }
+    return numbers;
+}
+
+struct Side
+{
+    Headers headers;
+    Compiler compiler;
+    std::map<std::string, MacroDef> macros;
+    std::map<std::string, MacroDef> cLibrary; // what the C headers alone define
+    bool headerErrors = false;
+};
+
+bool readMacros(const Settings& s, Side& side)
+{
+    ProbeRun predefined = runProbe(s, side.compiler, "predefined", "", {}, ProbeOutput::Macros);
+    ProbeRun all = runProbe(s, side.compiler, "macros", wholeApiPrologue(s), {}, ProbeOutput::Macros);
+    ProbeRun cLibrary = runProbe(s, side.compiler, "clib", cLibraryPrologue(), {}, ProbeOutput::Macros);
+    if (!predefined.started || !all.started || !cLibrary.started) return false;
+    side.cLibrary = parseMacros(cLibrary.output);
+    side.headerErrors = reportHeaderErrors(s, side.headers, all);
+    side.macros = parseMacros(all.output);
+    for (const auto& [name, def] : parseMacros(predefined.output)) side.macros.erase(name);
+    for (const char* own : kOwnSelectors) side.macros.erase(own);
+    return true;
+}
+
+std::vector<Value> evaluate(const Settings& s, const Side& side, const std::vector<std::string>& names)
+{
+    std::vector<std::string> lines, textLines;
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (std::string& l : valueLines(i, names[i])) lines.push_back(std::move(l));
+        textLines.push_back("qm_probe_text_" + std::to_string(i) + " " + names[i]);
+    }
+    std::string tag = headersName(side.headers);
+    ProbeRun values = runProbe(s, side.compiler, "values-" + tag, wholeApiPrologue(s), lines, ProbeOutput::Declarations);
+    ProbeRun texts = runProbe(s, side.compiler, "texts-" + tag, wholeApiPrologue(s), textLines, ProbeOutput::Preprocessed);
+    std::map<std::string, uint64_t> numbers = probeNumbers(values.output);
+
+    std::vector<Value> result(names.size());
+    std::istringstream in(texts.output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("qm_probe_text_", 0) != 0) continue;
+        size_t space = line.find(' ');
+        size_t i = std::stoul(line.substr(14, space - 14));
+        if (i < result.size()) result[i].text = space == std::string::npos ? "" : normalized(line.substr(space));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string n = std::to_string(i);
+        auto ok = [&](size_t line) { return !values.failed.count(i * kValueLines + line); };
+        auto number = [&](const std::string& what) -> const uint64_t* {
+            auto it = numbers.find("qm_probe_" + what + "_" + n);
+            return it == numbers.end() ? nullptr : &it->second;
+        };
+        const uint64_t* cls = ok(0) ? number("c") : nullptr;
+        if (!cls) continue;
+        // __builtin_classify_type: 1 integer, 2 char, 3 enumeration, 4 bool, 5 pointer.
+        if (*cls >= 1 && *cls <= 4 && ok(1) && number("v")) {
+            result[i].kind = Value::Integer;
+            result[i].bits = *number("v");
+            result[i].negative = ok(2) && number("n") && *number("n") != 0;
+        } else if (*cls == 5 && ok(3) && ok(4) && number("lo") && number("hi")) {
+            result[i].kind = Value::Pointer;
+            result[i].bits = (*number("hi") << 16) | *number("lo");
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+int checkConstants(const Settings& s)
+{
+    for (const std::string& why : {why32BitUnavailable(s), whyToolkitUnavailable(s)}) {
+        if (!why.empty()) {
+            std::printf("SKIPPED: %s\n", why.c_str());
+            return kSkipped;
+        }
+    }
+    Side toolkit{Headers::Toolkit, compiler32(s, Headers::Toolkit), {}, {}, false};
+    Side ours{Headers::Ours, compiler32(s, Headers::Ours), {}, {}, false};
+    if (!readMacros(s, toolkit) || !readMacros(s, ours)) {
+        std::printf("FAIL: cannot run %s\n", s.clang.c_str());
+        return kFail;
+    }
+
+    std::vector<std::string> names, kindDiffers, onlyOurs;
+    for (const auto& [name, def] : ours.macros) {
+        auto t = toolkit.macros.find(name);
+        if (t == toolkit.macros.end()) {
+            if (!ours.cLibrary.count(name)) onlyOurs.push_back(name);
+        } else if (def.functionLike != t->second.functionLike) {
+            kindDiffers.push_back(name);
+        } else if (!def.functionLike) {
+            names.push_back(name);
+        }
+    }
+    std::vector<Value> tv = evaluate(s, toolkit, names);
+    std::vector<Value> ov = evaluate(s, ours, names);
+
+    size_t differ = 0, excepted = 0, counts[3] = {0, 0, 0};
+    for (size_t i = 0; i < names.size(); ++i)
+        if (tv[i].kind == ov[i].kind) ++counts[tv[i].kind];
+    std::printf("%zu object-like macros defined by both: %zu integers, %zu addresses and %zu texts on both sides\n",
+                names.size(), counts[Value::Integer], counts[Value::Pointer], counts[Value::Text]);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Exception* exception = nullptr;
+        for (const Exception& e : kExceptions)
+            if (names[i] == e.name) exception = &e;
+        if (tv[i] == ov[i]) {
+            if (exception) std::printf("  note: the exception for %s is no longer needed\n", exception->name);
+            continue;
+        }
+        if (exception) {
+            ++excepted;
+            std::printf("  excepted %s: ours %s, toolkit %s (%s)\n", names[i].c_str(), ov[i].show().c_str(),
+                        tv[i].show().c_str(), exception->reason);
+            continue;
+        }
+        ++differ;
+        std::printf("  DIFFERS %s: ours %s, toolkit %s\n", names[i].c_str(), ov[i].show().c_str(),
+                    tv[i].show().c_str());
+    }
+    for (const std::string& name : kindDiffers) {
+        ++differ;
+        std::printf("  DIFFERS %s: ours %s, toolkit %s\n", name.c_str(),
+                    ours.macros[name].functionLike ? "function-like" : "object-like",
+                    toolkit.macros[name].functionLike ? "function-like" : "object-like");
+    }
+    if (!onlyOurs.empty()) {
+        std::printf("  (for information: %zu macros only ours defines, beside the C library:", onlyOurs.size());
+        for (const std::string& name : onlyOurs) std::printf(" %s", name.c_str());
+        std::printf(")\n");
+    }
+    bool failed = differ > 0 || toolkit.headerErrors || ours.headerErrors;
+    if (!failed) {
+        std::printf("PASS: %zu constants agree (%zu excepted)\n", names.size(), excepted);
+        return kPass;
+    }
+    std::printf("FAIL: %zu of %zu constants differ (%zu excepted)%s\n", differ, names.size() + kindDiffers.size(),
+                excepted, toolkit.headerErrors || ours.headerErrors ? "; the headers have errors" : "");
+    return kFail;
+}

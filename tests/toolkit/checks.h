@@ -1,0 +1,20 @@
+// The toolkit checks; each prints what it found and returns kPass, kFail
+// or kSkipped (with the reason printed).
+#pragma once
+
+#include "compile_env.h"
+
+// Every program source compiles against the toolkit's headers.
+int checkPrograms(const Settings& s);
+
+// Where layouts.cpp is compiled: "toolkit" (i386), "ours" (i386), "host".
+int checkLayouts(const Settings& s, const std::string& where);
+
+// The constants both header sets define have the same values.
+int checkConstants(const Settings& s);
+
+// The functions both declare have the same prototypes.
+int checkPrototypes(const Settings& s);
+
+// Every record both declare is one that layouts.cpp checks.
+int checkRecordsListed(const Settings& s);
