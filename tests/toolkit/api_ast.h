@@ -17,3 +17,7 @@ struct ApiDeclarations
 
 // The prologue is the whole API unless given.
 ApiDeclarations readDeclarations(const Settings& s, Headers h, const std::string& prologue = "");
+
+// Both sides' declarations; false (with the reason printed) if either
+// cannot be read.
+bool readBoth(const Settings& s, ApiDeclarations& toolkit, ApiDeclarations& ours);

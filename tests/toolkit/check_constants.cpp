@@ -8,11 +8,11 @@
 
 #include "probe.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cinttypes>
 #include <cstdio>
+#include <future>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace
@@ -25,8 +25,9 @@ struct Exception
     const char* reason;
 };
 constexpr Exception kExceptions[] = {
-    {"MBID_ERROR", "WinMessageBox returns a ULONG and documents MBID_ERROR as 0xFFFF, the value the IBM "
-                   "toolkit gives it; the reference headers write (-1)"},
+    {"MBID_ERROR",
+     "WinMessageBox returns a ULONG and documents MBID_ERROR as 0xFFFF, the value the IBM "
+     "toolkit gives it; the reference headers write (-1)"},
 };
 
 // The selectors that whole_api.h itself defines.
@@ -42,10 +43,12 @@ std::map<std::string, MacroDef> parseMacros(const std::string& text)
 {
     std::map<std::string, MacroDef> macros;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; std::getline(in, line);)
+    {
         if (line.rfind("#define ", 0) != 0) continue;
         size_t at = 8, end = at;
-        while (end < line.size() && (isalnum((unsigned char)line[end]) || line[end] == '_')) ++end;
+        while (end < line.size() && (isalnum((unsigned char)line[end]) || line[end] == '_'))
+            ++end;
         MacroDef m;
         m.functionLike = end < line.size() && line[end] == '(';
         size_t bodyAt = m.functionLike ? line.find(')', end) + 1 : end;
@@ -61,17 +64,21 @@ std::string normalized(const std::string& text)
     std::string out;
     bool space = false;
     auto word = [](char c) { return isalnum((unsigned char)c) || c == '_'; };
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); ++i)
+    {
         char c = text[i];
-        if (isspace((unsigned char)c)) {
+        if (isspace((unsigned char)c))
+        {
             space = true;
             continue;
         }
         if (space && !out.empty() && word(out.back()) && word(c)) out += ' ';
         space = false;
-        if (c == '"' || c == '\'') {
+        if (c == '"' || c == '\'')
+        {
             size_t j = i + 1;
-            while (j < text.size() && text[j] != c) j += text[j] == '\\' ? 2 : 1;
+            while (j < text.size() && text[j] != c)
+                j += text[j] == '\\' ? 2 : 1;
             out += text.substr(i, j + 1 - i);
             i = j;
             continue;
@@ -83,10 +90,16 @@ std::string normalized(const std::string& text)
 
 struct Value
 {
-    enum Kind { Integer, Pointer, Text } kind = Text;
+    enum Kind
+    {
+        Integer,
+        Pointer,
+        Text
+    } kind = Text;
     bool negative = false;
     uint64_t bits = 0;
     std::string text;
+    bool answered = false; // the preprocessor gave its expansion
 
     bool operator==(const Value& o) const
     {
@@ -98,56 +111,55 @@ struct Value
     {
         char buf[64];
         if (kind == Text) return "\"" + text + "\"";
-        if (kind == Pointer) {
+        if (kind == Pointer)
+        {
             std::snprintf(buf, sizeof buf, "pointer 0x%" PRIx64, bits);
-        } else if (negative) {
+        }
+        else if (negative)
+        {
             std::snprintf(buf, sizeof buf, "%" PRId64, int64_t(bits));
-        } else if (bits > 9) {
+        }
+        else if (bits > 9)
+        {
             std::snprintf(buf, sizeof buf, "%" PRIu64 " (0x%" PRIX64 ")", bits, bits);
-        } else {
+        }
+        else
+        {
             std::snprintf(buf, sizeof buf, "%" PRIu64, bits);
         }
         return buf;
     }
 };
 
-// The declarations a probe asks for, one line each (its index is the
-// macro's): the type class, the value's bits, whether it is negative, and
-// for a pointer the two halves of its address as array bounds (clang folds
-// an address there, where an enumerator refuses it).
+// The declarations a probe asks for, one line each (macro i has lines
+// i * kValueLines ...): the type class, whether the value is negative, and
+// its 64 bits in four 16-bit parts, each as an array bound, where clang
+// folds a pointer cast to its address as well as an integer.
+constexpr size_t kValueLines = 6;
 std::vector<std::string> valueLines(size_t i, const std::string& name)
 {
-    std::string n = std::to_string(i);
-    return {
-        "enum : int { qm_probe_c_" + n + " = __builtin_classify_type(" + name + ") };",
-        "enum : unsigned long long { qm_probe_v_" + n + " = (unsigned long long)(" + name + ") };",
-        "enum : int { qm_probe_n_" + n + " = (" + name + ") < 0 };",
-        "typedef char qm_probe_lo_" + n + "[1 + ((unsigned long long)(" + name + ") & 0xFFFF)];",
-        "typedef char qm_probe_hi_" + n + "[1 + (((unsigned long long)(" + name + ") >> 16) & 0xFFFF)];",
+    std::string n = "_" + std::to_string(i) + "[1 + ";
+    std::vector<std::string> lines{
+        "typedef char qm_probe_c" + n + "__builtin_classify_type(" + name + ")];",
+        "typedef char qm_probe_n" + n + "((" + name + ") < 0)];",
     };
+    for (int part = 0; part < 4; ++part)
+        lines.push_back("typedef char qm_probe_v" + std::to_string(part) + n +
+                        "(((unsigned long long)(" + name + ") >> " + std::to_string(16 * part) +
+                        ") & 0xFFFF)];");
+    return lines;
 }
-constexpr size_t kValueLines = 5;
 
-// What the probe's JSON says: qm_probe_<what>_<index> -> number.
-std::map<std::string, uint64_t> probeNumbers(const std::string& json)
+// What the printed declarations say: qm_probe_<what>_<index> -> number.
+std::map<std::string, uint64_t> probeNumbers(const std::string& printed)
 {
+    static const std::regex line(R"(^typedef char (qm_probe_\w+)\[(\d+)\]$)");
     std::map<std::string, uint64_t> numbers;
-    std::istringstream in(json);
-    while (in >> std::ws && in.peek() != EOF) {
-        nlohmann::json d;
-        in >> d;
-        std::string name = d.value("name", "");
-        if (name.empty()) continue;
-        if (d.value("kind", "") == "EnumConstantDecl" && d.contains("inner")) {
-            const auto& init = d["inner"][0];
-            if (init.value("kind", "") == "ConstantExpr" && init.contains("value"))
-                numbers[name] = std::stoull(init["value"].get<std::string>());
-        } else if (d.value("kind", "") == "TypedefDecl") {
-            std::string type = d["type"].value("qualType", "");
-            size_t open = type.find('[');
-            if (type.rfind("char", 0) == 0 && open != std::string::npos)
-                numbers[name] = std::stoull(type.substr(open + 1)) - 1;
-        }
+    std::istringstream in(printed);
+    for (std::string l; std::getline(in, l);)
+    {
+        std::smatch m;
+        if (std::regex_match(l, m, line)) numbers[m[1]] = std::stoull(m[2]) - 1;
     }
     return numbers;
 }
@@ -164,54 +176,82 @@ struct Side
 bool readMacros(const Settings& s, Side& side)
 {
     ProbeRun predefined = runProbe(s, side.compiler, "predefined", "", {}, ProbeOutput::Macros);
-    ProbeRun all = runProbe(s, side.compiler, "macros", wholeApiPrologue(s), {}, ProbeOutput::Macros);
-    ProbeRun cLibrary = runProbe(s, side.compiler, "clib", cLibraryPrologue(), {}, ProbeOutput::Macros);
+    ProbeRun all =
+        runProbe(s, side.compiler, "macros", wholeApiPrologue(s), {}, ProbeOutput::Macros);
+    ProbeRun cLibrary =
+        runProbe(s, side.compiler, "clib", cLibraryPrologue(), {}, ProbeOutput::Macros);
     if (!predefined.started || !all.started || !cLibrary.started) return false;
     side.cLibrary = parseMacros(cLibrary.output);
     side.headerErrors = reportHeaderErrors(s, side.headers, all);
     side.macros = parseMacros(all.output);
-    for (const auto& [name, def] : parseMacros(predefined.output)) side.macros.erase(name);
-    for (const char* own : kOwnSelectors) side.macros.erase(own);
+    for (const auto& [name, def] : parseMacros(predefined.output))
+        side.macros.erase(name);
+    for (const char* own : kOwnSelectors)
+        side.macros.erase(own);
     return true;
 }
 
-std::vector<Value> evaluate(const Settings& s, const Side& side, const std::vector<std::string>& names)
+std::vector<Value> evaluate(const Settings& s, const Side& side,
+                            const std::vector<std::string>& names)
 {
     std::vector<std::string> lines, textLines;
-    for (size_t i = 0; i < names.size(); ++i) {
-        for (std::string& l : valueLines(i, names[i])) lines.push_back(std::move(l));
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        for (std::string& l : valueLines(i, names[i]))
+            lines.push_back(std::move(l));
         textLines.push_back("qm_probe_text_" + std::to_string(i) + " " + names[i]);
     }
     std::string tag = headersName(side.headers);
-    ProbeRun values = runProbe(s, side.compiler, "values-" + tag, wholeApiPrologue(s), lines, ProbeOutput::Declarations);
-    ProbeRun texts = runProbe(s, side.compiler, "texts-" + tag, wholeApiPrologue(s), textLines, ProbeOutput::Preprocessed);
+    ProbeRun values = runProbe(s, side.compiler, "values-" + tag, wholeApiPrologue(s), lines,
+                               ProbeOutput::Printed);
+    ProbeRun texts = runProbe(s, side.compiler, "texts-" + tag, wholeApiPrologue(s), textLines,
+                              ProbeOutput::Preprocessed);
     std::map<std::string, uint64_t> numbers = probeNumbers(values.output);
 
     std::vector<Value> result(names.size());
     std::istringstream in(texts.output);
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; std::getline(in, line);)
+    {
         if (line.rfind("qm_probe_text_", 0) != 0) continue;
         size_t space = line.find(' ');
         size_t i = std::stoul(line.substr(14, space - 14));
-        if (i < result.size()) result[i].text = space == std::string::npos ? "" : normalized(line.substr(space));
+        if (i >= result.size()) continue;
+        result[i].text = space == std::string::npos ? "" : normalized(line.substr(space));
+        result[i].answered = true;
     }
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < names.size(); ++i)
+    {
         std::string n = std::to_string(i);
         auto ok = [&](size_t line) { return !values.failed.count(i * kValueLines + line); };
-        auto number = [&](const std::string& what) -> const uint64_t* {
+        auto number = [&](const std::string& what) -> const uint64_t*
+        {
             auto it = numbers.find("qm_probe_" + what + "_" + n);
             return it == numbers.end() ? nullptr : &it->second;
         };
         const uint64_t* cls = ok(0) ? number("c") : nullptr;
         if (!cls) continue;
+        bool haveBits = true;
+        uint64_t bits = 0;
+        for (int part = 0; part < 4; ++part)
+        {
+            const uint64_t* p = ok(2 + size_t(part)) ? number("v" + std::to_string(part)) : nullptr;
+            if (p)
+                bits |= *p << (16 * part);
+            else
+                haveBits = false;
+        }
+        if (!haveBits) continue;
         // __builtin_classify_type: 1 integer, 2 char, 3 enumeration, 4 bool, 5 pointer.
-        if (*cls >= 1 && *cls <= 4 && ok(1) && number("v")) {
+        if (*cls >= 1 && *cls <= 4)
+        {
             result[i].kind = Value::Integer;
-            result[i].bits = *number("v");
-            result[i].negative = ok(2) && number("n") && *number("n") != 0;
-        } else if (*cls == 5 && ok(3) && ok(4) && number("lo") && number("hi")) {
+            result[i].bits = bits;
+            result[i].negative = ok(1) && number("n") && *number("n") != 0;
+        }
+        else if (*cls == 5)
+        {
             result[i].kind = Value::Pointer;
-            result[i].bits = (*number("hi") << 16) | *number("lo");
+            result[i].bits = bits;
         }
     }
     return result;
@@ -221,73 +261,102 @@ std::vector<Value> evaluate(const Settings& s, const Side& side, const std::vect
 
 int checkConstants(const Settings& s)
 {
-    for (const std::string& why : {why32BitUnavailable(s), whyToolkitUnavailable(s)}) {
-        if (!why.empty()) {
-            std::printf("SKIPPED: %s\n", why.c_str());
-            return kSkipped;
-        }
-    }
+    if (skipped(s, true)) return kSkipped;
     Side toolkit{Headers::Toolkit, compiler32(s, Headers::Toolkit), {}, {}, false};
     Side ours{Headers::Ours, compiler32(s, Headers::Ours), {}, {}, false};
-    if (!readMacros(s, toolkit) || !readMacros(s, ours)) {
+    if (!readMacros(s, toolkit) || !readMacros(s, ours))
+    {
         std::printf("FAIL: cannot run %s\n", s.clang.c_str());
         return kFail;
     }
 
     std::vector<std::string> names, kindDiffers, onlyOurs;
-    for (const auto& [name, def] : ours.macros) {
+    for (const auto& [name, def] : ours.macros)
+    {
         auto t = toolkit.macros.find(name);
-        if (t == toolkit.macros.end()) {
+        if (t == toolkit.macros.end())
+        {
             if (!ours.cLibrary.count(name)) onlyOurs.push_back(name);
-        } else if (def.functionLike != t->second.functionLike) {
+        }
+        else if (def.functionLike != t->second.functionLike)
+        {
             kindDiffers.push_back(name);
-        } else if (!def.functionLike) {
+        }
+        else if (!def.functionLike)
+        {
             names.push_back(name);
         }
     }
-    std::vector<Value> tv = evaluate(s, toolkit, names);
+    // The two sides' probes are independent (their files are their own).
+    auto toolkitValues =
+        std::async(std::launch::async, [&] { return evaluate(s, toolkit, names); });
     std::vector<Value> ov = evaluate(s, ours, names);
+    std::vector<Value> tv = toolkitValues.get();
 
     size_t differ = 0, excepted = 0, counts[3] = {0, 0, 0};
+    std::vector<std::string> unanswered;
     for (size_t i = 0; i < names.size(); ++i)
+    {
         if (tv[i].kind == ov[i].kind) ++counts[tv[i].kind];
-    std::printf("%zu object-like macros defined by both: %zu integers, %zu addresses and %zu texts on both sides\n",
+        if (!tv[i].answered || !ov[i].answered) unanswered.push_back(names[i]);
+    }
+    std::printf("%zu object-like macros defined by both: %zu integers, %zu addresses and %zu texts "
+                "on both sides\n",
                 names.size(), counts[Value::Integer], counts[Value::Pointer], counts[Value::Text]);
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < names.size(); ++i)
+    {
         const Exception* exception = nullptr;
         for (const Exception& e : kExceptions)
             if (names[i] == e.name) exception = &e;
-        if (tv[i] == ov[i]) {
-            if (exception) std::printf("  note: the exception for %s is no longer needed\n", exception->name);
+        if (tv[i] == ov[i])
+        {
+            if (exception)
+                std::printf("  note: the exception for %s is no longer needed\n", exception->name);
             continue;
         }
-        if (exception) {
+        if (exception)
+        {
             ++excepted;
-            std::printf("  excepted %s: ours %s, toolkit %s (%s)\n", names[i].c_str(), ov[i].show().c_str(),
-                        tv[i].show().c_str(), exception->reason);
+            std::printf("  excepted %s: ours %s, toolkit %s (%s)\n", names[i].c_str(),
+                        ov[i].show().c_str(), tv[i].show().c_str(), exception->reason);
             continue;
         }
         ++differ;
         std::printf("  DIFFERS %s: ours %s, toolkit %s\n", names[i].c_str(), ov[i].show().c_str(),
                     tv[i].show().c_str());
     }
-    for (const std::string& name : kindDiffers) {
+    for (const std::string& name : kindDiffers)
+    {
         ++differ;
         std::printf("  DIFFERS %s: ours %s, toolkit %s\n", name.c_str(),
                     ours.macros[name].functionLike ? "function-like" : "object-like",
                     toolkit.macros[name].functionLike ? "function-like" : "object-like");
     }
-    if (!onlyOurs.empty()) {
-        std::printf("  (for information: %zu macros only ours defines, beside the C library:", onlyOurs.size());
-        for (const std::string& name : onlyOurs) std::printf(" %s", name.c_str());
+    if (!onlyOurs.empty())
+    {
+        std::printf("  (for information: %zu macros only ours defines, beside the C library:",
+                    onlyOurs.size());
+        for (const std::string& name : onlyOurs)
+            std::printf(" %s", name.c_str());
         std::printf(")\n");
     }
-    bool failed = differ > 0 || toolkit.headerErrors || ours.headerErrors;
-    if (!failed) {
+    // A probe that answered nothing would make every constant agree.
+    if (!unanswered.empty())
+    {
+        std::printf("  no expansion came back for %zu macros, e.g. %s\n", unanswered.size(),
+                    unanswered[0].c_str());
+    }
+    if (!names.empty() && counts[Value::Integer] == 0)
+        std::printf("  no macro evaluated to an integer on both sides\n");
+    bool failed = differ > 0 || toolkit.headerErrors || ours.headerErrors || !unanswered.empty() ||
+                  (!names.empty() && counts[Value::Integer] == 0);
+    if (!failed)
+    {
         std::printf("PASS: %zu constants agree (%zu excepted)\n", names.size(), excepted);
         return kPass;
     }
-    std::printf("FAIL: %zu of %zu constants differ (%zu excepted)%s\n", differ, names.size() + kindDiffers.size(),
-                excepted, toolkit.headerErrors || ours.headerErrors ? "; the headers have errors" : "");
+    std::printf("FAIL: %zu of %zu constants differ (%zu excepted)%s\n", differ,
+                names.size() + kindDiffers.size(), excepted,
+                toolkit.headerErrors || ours.headerErrors ? "; the headers have errors" : "");
     return kFail;
 }

@@ -33,26 +33,24 @@ struct SourceResult
 
 int checkPrograms(const Settings& s)
 {
-    for (const std::string& why : {why32BitUnavailable(s), whyToolkitUnavailable(s)}) {
-        if (!why.empty()) {
-            std::printf("SKIPPED: %s\n", why.c_str());
-            return kSkipped;
-        }
-    }
+    if (skipped(s, true)) return kSkipped;
 
     // The sources, and the programs' own folders (those with headers) for
     // the include path, as their build has them.
     std::vector<std::string> sources;
     std::set<std::string> folders;
-    for (const std::string& root : s.roots) {
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    for (const std::string& root : s.roots)
+    {
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        {
             if (!e.is_regular_file()) continue;
             if (isSource(e.path())) sources.push_back(e.path().string());
             if (e.path().extension() == ".h") folders.insert(e.path().parent_path().string());
         }
     }
     std::sort(sources.begin(), sources.end());
-    if (sources.empty()) {
+    if (sources.empty())
+    {
         std::printf("FAIL: no program sources under the given folders\n");
         return kFail;
     }
@@ -60,16 +58,21 @@ int checkPrograms(const Settings& s)
     Compiler c = compiler32(s, Headers::Toolkit);
     std::vector<std::string> common{c.program};
     common.insert(common.end(), c.flags.begin(), c.flags.end());
-    common.insert(common.end(), {"-fsyntax-only", "-Wno-error", "-include", s.checks + "/crt_itoa.h"});
-    for (const std::string& f : folders) common.push_back("-I" + f);
+    common.insert(common.end(),
+                  {"-fsyntax-only", "-Wno-error", "-include", s.checks + "/crt_itoa.h"});
+    for (const std::string& f : folders)
+        common.push_back("-I" + f);
 
     std::vector<SourceResult> results(sources.size());
     std::atomic<size_t> next{0};
-    auto worker = [&] {
-        for (size_t i; (i = next++) < sources.size();) {
+    auto worker = [&]
+    {
+        for (size_t i; (i = next++) < sources.size();)
+        {
             bool isC = fs::path(sources[i]).extension() == ".c";
             std::vector<std::string> argv = common;
-            argv.insert(argv.end(), {"-x", isC ? "c" : "c++", isC ? "-std=c11" : "-std=c++20", sources[i]});
+            argv.insert(argv.end(),
+                        {"-x", isC ? "c" : "c++", isC ? "-std=c11" : "-std=c++20", sources[i]});
             ToolRun run = runTool(argv);
             results[i].path = sources[i];
             results[i].exitCode = run.exitCode;
@@ -79,31 +82,40 @@ int checkPrograms(const Settings& s)
     };
     unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < n; ++t) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
+    for (unsigned t = 0; t < n; ++t)
+        pool.emplace_back(worker);
+    for (std::thread& t : pool)
+        t.join();
 
     size_t errorCount = 0, failedFiles = 0;
-    for (const SourceResult& r : results) {
+    for (const SourceResult& r : results)
+    {
         std::string name = relativeTo(r.path, s.top);
         bool failed = r.exitCode != 0 || !r.errors.empty();
-        if (!failed) {
+        if (!failed)
+        {
             std::printf("ok      %s\n", name.c_str());
             continue;
         }
         ++failedFiles;
         errorCount += r.errors.size();
         std::printf("ERRORS  %s: %zu\n", name.c_str(), r.errors.size());
-        for (const Diagnostic& d : r.errors) {
+        for (const Diagnostic& d : r.errors)
+        {
             std::printf("    %s\n", relativeTo(d.text, s.top).c_str());
-            for (const std::string& note : d.notes) std::printf("        %s\n", relativeTo(note, s.top).c_str());
+            for (const std::string& note : d.notes)
+                std::printf("        %s\n", relativeTo(note, s.top).c_str());
         }
-        if (r.errors.empty()) std::printf("    the compiler failed (exit %d):\n%s\n", r.exitCode, r.rawErr.c_str());
+        if (r.errors.empty())
+            std::printf("    the compiler failed (exit %d):\n%s\n", r.exitCode, r.rawErr.c_str());
     }
-    if (failedFiles == 0) {
-        std::printf("PASS: all %zu program sources compile against the toolkit headers\n", sources.size());
+    if (failedFiles == 0)
+    {
+        std::printf("PASS: all %zu program sources compile against the toolkit headers\n",
+                    sources.size());
         return kPass;
     }
-    std::printf("FAIL: %zu errors in %zu of %zu program sources against the toolkit headers\n", errorCount,
-                failedFiles, sources.size());
+    std::printf("FAIL: %zu errors in %zu of %zu program sources against the toolkit headers\n",
+                errorCount, failedFiles, sources.size());
     return kFail;
 }

@@ -37,22 +37,29 @@ std::string equated(const std::string& type)
 {
     std::vector<std::string> tokens;
     std::string word, out;
-    auto flush = [&] {
+    auto flush = [&]
+    {
         if (!word.empty()) tokens.push_back(word);
         word.clear();
     };
-    for (char c : type) {
-        if (isalnum((unsigned char)c) || c == '_') {
+    for (char c : type)
+    {
+        if (isalnum((unsigned char)c) || c == '_')
+        {
             word += c;
             continue;
         }
         flush();
-        if (c != ' ') tokens.push_back(std::string(1, c));
-        else tokens.push_back(" ");
+        if (c != ' ')
+            tokens.push_back(std::string(1, c));
+        else
+            tokens.push_back(" ");
     }
     flush();
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i] == "long") {
+    for (size_t i = 0; i < tokens.size(); ++i)
+    {
+        if (tokens[i] == "long")
+        {
             bool longLong = (i + 2 < tokens.size() && tokens[i + 1] == " " &&
                              (tokens[i + 2] == "long" || tokens[i + 2] == "double")) ||
                             (i >= 2 && tokens[i - 1] == " " && tokens[i - 2] == "long");
@@ -63,16 +70,19 @@ std::string equated(const std::string& type)
     return out;
 }
 
-std::map<std::string, std::string> signatures(const Settings& s, Headers h, const std::vector<std::string>& names)
+std::map<std::string, std::string> signatures(const Settings& s, Headers h,
+                                              const std::vector<std::string>& names)
 {
     std::vector<std::string> lines;
     for (size_t i = 0; i < names.size(); ++i)
-        lines.push_back("void qm_probe_sig_" + std::to_string(i) + "(decltype(&" + names[i] + "));");
-    ProbeRun run = runProbe(s, compiler32(s, h), std::string("sigs-") + headersName(h), wholeApiPrologue(s), lines,
-                            ProbeOutput::Declarations);
+        lines.push_back("void qm_probe_sig_" + std::to_string(i) + "(decltype(&" + names[i] +
+                        "));");
+    ProbeRun run = runProbe(s, compiler32(s, h), std::string("sigs-") + headersName(h),
+                            wholeApiPrologue(s), lines, ProbeOutput::Declarations);
     std::map<std::string, std::string> byName;
     std::istringstream in(run.output);
-    while (in >> std::ws && in.peek() != EOF) {
+    while (in >> std::ws && in.peek() != EOF)
+    {
         nlohmann::json d;
         in >> d;
         std::string name = d.value("name", "");
@@ -87,46 +97,46 @@ std::map<std::string, std::string> signatures(const Settings& s, Headers h, cons
 
 int checkPrototypes(const Settings& s)
 {
-    for (const std::string& why : {why32BitUnavailable(s), whyToolkitUnavailable(s)}) {
-        if (!why.empty()) {
-            std::printf("SKIPPED: %s\n", why.c_str());
-            return kSkipped;
-        }
-    }
-    ApiDeclarations toolkit = readDeclarations(s, Headers::Toolkit);
-    ApiDeclarations ours = readDeclarations(s, Headers::Ours);
-    if (!toolkit.ok || !ours.ok) {
-        std::printf("FAIL: cannot read the declarations (%s)\n", s.clang.c_str());
-        return kFail;
-    }
+    if (skipped(s, true)) return kSkipped;
+    ApiDeclarations toolkit, ours;
+    if (!readBoth(s, toolkit, ours)) return kFail;
     ApiDeclarations cLibrary = readDeclarations(s, Headers::Ours, cLibraryPrologue());
     std::vector<std::string> names, onlyOurs;
-    for (const auto& [name, type] : ours.functions) {
-        if (toolkit.functions.count(name)) names.push_back(name);
-        else if (!cLibrary.functions.count(name)) onlyOurs.push_back(name);
+    for (const auto& [name, type] : ours.functions)
+    {
+        if (toolkit.functions.count(name))
+            names.push_back(name);
+        else if (!cLibrary.functions.count(name))
+            onlyOurs.push_back(name);
     }
     std::map<std::string, std::string> tSig = signatures(s, Headers::Toolkit, names);
     std::map<std::string, std::string> oSig = signatures(s, Headers::Ours, names);
 
     std::printf("%zu functions declared by both\n", names.size());
     size_t differ = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < names.size(); ++i)
+    {
         const std::string& n = names[i];
         std::string t = tSig[n], o = oSig[n];
         bool same = !t.empty() && !o.empty() && equated(t) == equated(o);
         if (same) continue;
         ++differ;
-        std::printf("  DIFFERS %s\n      ours:    %-40s = %s\n      toolkit: %-40s = %s\n", n.c_str(),
-                    ours.functions[n].c_str(), o.empty() ? "(no single type)" : o.c_str(),
-                    toolkit.functions[n].c_str(), t.empty() ? "(no single type)" : t.c_str());
+        std::printf("  DIFFERS %s\n      ours:    %-40s = %s\n      toolkit: %-40s = %s\n",
+                    n.c_str(), ours.functions[n].c_str(),
+                    o.empty() ? "(no single type)" : o.c_str(), toolkit.functions[n].c_str(),
+                    t.empty() ? "(no single type)" : t.c_str());
     }
-    if (!onlyOurs.empty()) {
-        std::printf("  (for information: %zu functions only ours declares, beside the C library:", onlyOurs.size());
-        for (const std::string& name : onlyOurs) std::printf(" %s", name.c_str());
+    if (!onlyOurs.empty())
+    {
+        std::printf("  (for information: %zu functions only ours declares, beside the C library:",
+                    onlyOurs.size());
+        for (const std::string& name : onlyOurs)
+            std::printf(" %s", name.c_str());
         std::printf(")\n");
     }
     bool failed = differ > 0 || toolkit.headerErrors || ours.headerErrors;
-    if (!failed) {
+    if (!failed)
+    {
         std::printf("PASS: %zu prototypes agree\n", names.size());
         return kPass;
     }

@@ -4,6 +4,9 @@
 
 #include "compile_env.h"
 
+#include <string>
+#include <vector>
+
 // Every program source compiles against the toolkit's headers.
 int checkPrograms(const Settings& s);
 
@@ -18,3 +21,7 @@ int checkPrototypes(const Settings& s);
 
 // Every record both declare is one that layouts.cpp checks.
 int checkRecordsListed(const Settings& s);
+
+// The records of layouts.cpp (its source text), in its order: each block is
+// guarded by #ifndef QM_LACKS_<record>.
+std::vector<std::string> layoutsRecords(const std::string& source);

@@ -23,23 +23,31 @@ Settings parseSettings(int argc, char** argv, int first)
         {"--host-flag", &s.hostFlags},
         {"--root", &s.roots},
     };
-    for (int i = first; i < argc; i += 2) {
+    for (int i = first; i < argc; i += 2)
+    {
         std::string name = argv[i];
-        if (i + 1 >= argc) {
+        if (i + 1 >= argc)
+        {
             std::fprintf(stderr, "toolkit_check: %s needs a value\n", name.c_str());
             std::exit(2);
         }
         std::string value = argv[i + 1];
-        if (auto o = one.find(name); o != one.end()) {
+        if (auto o = one.find(name); o != one.end())
+        {
             *o->second = value;
-        } else if (auto m = many.find(name); m != many.end()) {
+        }
+        else if (auto m = many.find(name); m != many.end())
+        {
             if (!value.empty()) m->second->push_back(value);
-        } else {
+        }
+        else
+        {
             std::fprintf(stderr, "toolkit_check: unknown argument %s\n", name.c_str());
             std::exit(2);
         }
     }
-    if (s.work.empty() || s.checks.empty()) {
+    if (s.work.empty() || s.checks.empty())
+    {
         std::fprintf(stderr, "toolkit_check: --work and --checks are required\n");
         std::exit(2);
     }
@@ -49,7 +57,8 @@ Settings parseSettings(int argc, char** argv, int first)
 
 std::string why32BitUnavailable(const Settings& s)
 {
-    if (s.clang.empty()) return "no clang++ was found when the build was configured (QM_TOOLKIT_CLANG)";
+    if (s.clang.empty())
+        return "no clang++ was found when the build was configured (QM_TOOLKIT_CLANG)";
     if (!fs::exists(s.clang)) return "the 32-bit compiler " + s.clang + " does not exist";
     return "";
 }
@@ -58,9 +67,18 @@ std::string whyToolkitUnavailable(const Settings& s)
 {
     if (s.toolkit.empty()) return "no toolkit folder was configured (QM_OS2TK_DIR)";
     if (!fs::exists(fs::path(s.toolkit) / "include" / "os2.h"))
-        return "the OS/2 toolkit headers are not there: " + (fs::path(s.toolkit) / "include").string() +
-               " has no os2.h (set QM_OS2TK_DIR)";
+        return "the OS/2 toolkit headers are not there: " +
+               (fs::path(s.toolkit) / "include").string() + " has no os2.h (set QM_OS2TK_DIR)";
     return "";
+}
+
+bool skipped(const Settings& s, bool needsToolkit)
+{
+    std::string why = why32BitUnavailable(s);
+    if (why.empty() && needsToolkit) why = whyToolkitUnavailable(s);
+    if (why.empty()) return false;
+    std::printf("SKIPPED: %s\n", why.c_str());
+    return true;
 }
 
 const char* headersName(Headers h)
@@ -73,23 +91,33 @@ Compiler compiler32(const Settings& s, Headers h)
     // The host has no 32-bit C library headers: an empty gnu/stubs-32.h in
     // front of its own lets glibc's biarch headers serve the i386 target.
     fs::path stubs = fs::path(s.work) / "stubs";
-    if (!fs::exists(stubs / "gnu" / "stubs-32.h")) writeFile((stubs / "gnu" / "stubs-32.h").string(), "");
+    if (!fs::exists(stubs / "gnu" / "stubs-32.h"))
+        writeFile((stubs / "gnu" / "stubs-32.h").string(), "");
 
     Compiler c;
     c.program = s.clang;
-    c.flags = {"--target=i386-pc-linux-gnu", "-fno-color-diagnostics", "-fno-caret-diagnostics",
-               "-ferror-limit=0", "-isystem", stubs.string()};
-    for (const std::string& d : s.sysIncludes) c.flags.insert(c.flags.end(), {"-isystem", d});
-    if (h == Headers::Toolkit) {
+    c.flags = {"--target=i386-pc-linux-gnu",
+               "-fno-color-diagnostics",
+               "-fno-caret-diagnostics",
+               "-ferror-limit=0",
+               "-isystem",
+               stubs.string()};
+    for (const std::string& d : s.sysIncludes)
+        c.flags.insert(c.flags.end(), {"-isystem", d});
+    if (h == Headers::Toolkit)
+    {
         // The toolkit's compiler keywords mean nothing here; its sys/ and
         // netinet/ folders must not shadow the C library's.
-        for (const char* d : {"-D_System=", "-D_Far16=", "-D_Pascal=", "-D_Cdecl=", "-D_Seg16=", "-D_Packed=",
-                              "-D__declspec(x)="})
+        for (const char* d : {"-D_System=", "-D_Far16=", "-D_Pascal=", "-D_Cdecl=", "-D_Seg16=",
+                              "-D_Packed=", "-D__declspec(x)="})
             c.flags.push_back(d);
         c.flags.push_back("-Wno-unknown-pragmas");
         c.flags.insert(c.flags.end(), {"-idirafter", (fs::path(s.toolkit) / "include").string()});
-    } else {
-        for (const std::string& d : s.ours) c.flags.push_back("-I" + d);
+    }
+    else
+    {
+        for (const std::string& d : s.ours)
+            c.flags.push_back("-I" + d);
     }
     return c;
 }
@@ -101,7 +129,8 @@ Compiler compilerHost(const Settings& s)
     c.isClang = s.hostCxx.find("clang") != std::string::npos;
     c.flags = {"-fdiagnostics-color=never"};
     c.flags.insert(c.flags.end(), s.hostFlags.begin(), s.hostFlags.end());
-    for (const std::string& d : s.ours) c.flags.push_back("-I" + d);
+    for (const std::string& d : s.ours)
+        c.flags.push_back("-I" + d);
     return c;
 }
 
@@ -115,15 +144,18 @@ std::vector<Diagnostic> parseErrors(const std::string& err)
     std::vector<std::string> pending;
     bool inError = false;
     std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; std::getline(in, line);)
+    {
         std::smatch m;
-        if (std::regex_match(line, context)) {
+        if (std::regex_match(line, context))
+        {
             pending.push_back(line);
             continue;
         }
         if (!std::regex_match(line, m, head)) continue;
         std::string kind = m[3];
-        if (kind == "note") {
+        if (kind == "note")
+        {
             if (inError) errors.back().notes.push_back(line);
             continue;
         }
@@ -147,7 +179,8 @@ std::string relativeTo(const std::string& path, const std::string& top)
     std::string prefix = fs::path(top).lexically_normal().string();
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     std::string out = path;
-    for (size_t at; (at = out.find(prefix)) != std::string::npos;) out.erase(at, prefix.size());
+    for (size_t at; (at = out.find(prefix)) != std::string::npos;)
+        out.erase(at, prefix.size());
     return out;
 }
 

@@ -31,8 +31,15 @@ Settings parseSettings(int argc, char** argv, int first);
 // Why the 32-bit compile or the toolkit cannot be used, or empty.
 std::string why32BitUnavailable(const Settings& s);
 std::string whyToolkitUnavailable(const Settings& s);
+// Prints SKIPPED and the reason where the 32-bit compile (and, with
+// needsToolkit, the toolkit) cannot be used; true then.
+bool skipped(const Settings& s, bool needsToolkit);
 
-enum class Headers { Toolkit, Ours };
+enum class Headers
+{
+    Toolkit,
+    Ours
+};
 const char* headersName(Headers h);
 
 // One way of compiling (the language and its standard come with each use).

@@ -3,4 +3,5 @@
 #ifdef __cplusplus
 extern "C"
 #endif
-char *itoa(int value, char *buffer, int radix);
+    char*
+    itoa(int value, char* buffer, int radix);

@@ -29,13 +29,13 @@
 
 // Instantiating Is<got, want, line> fails with both numbers in the message;
 // the line makes each check its own instantiation, so each one reports.
-template <size_t got, size_t want, int line>
-struct Is
+template <size_t got, size_t want, int line> struct Is
 {
     static_assert(got == want, "differs from the OS/2 layout");
 };
 #define SIZE_IS(rec, value) static_assert(sizeof(Is<sizeof(rec), (value), __LINE__>) > 0, #rec)
-#define FIELD_AT(rec, field, value) static_assert(sizeof(Is<offsetof(rec, field), (value), __LINE__>) > 0, #rec "." #field)
+#define FIELD_AT(rec, field, value)                                                                \
+    static_assert(sizeof(Is<offsetof(rec, field), (value), __LINE__>) > 0, #rec "." #field)
 
 // Bit-fields have no offset: a designated initializer checks their order
 // (it must follow the declaration), and the largest value that each one
@@ -43,7 +43,8 @@ struct Is
 constexpr size_t widthOf(unsigned kept)
 {
     size_t bits = 0;
-    for (; kept; kept >>= 1) ++bits;
+    for (; kept; kept >>= 1)
+        ++bits;
     return bits;
 }
 #define WIDTH_IS(rec, field, bits)                                                                 \
@@ -53,8 +54,13 @@ constexpr size_t widthOf(unsigned kept)
         r.field = all;                                                                             \
         return r.field;                                                                            \
     }                                                                                              \
-    static_assert(sizeof(Is<widthOf(kept_##rec##_##field(~0u)), (bits), __LINE__>) > 0, #rec "." #field)
-#define ORDER_IS(rec, ...) [[maybe_unused]] constexpr rec order_##rec{__VA_ARGS__}
+    static_assert(sizeof(Is<widthOf(kept_##rec##_##field(~0u)), (bits), __LINE__>) > 0,            \
+                  #rec "." #field)
+#define ORDER_IS(rec, ...)                                                                         \
+    [[maybe_unused]] constexpr rec order_##rec                                                     \
+    {                                                                                              \
+        __VA_ARGS__                                                                                \
+    }
 #ifdef __clang__
 #pragma clang diagnostic error "-Wreorder-init-list"
 #endif

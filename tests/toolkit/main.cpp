@@ -8,7 +8,8 @@
 int main(int argc, char** argv)
 {
     std::string check = argc > 1 ? argv[1] : "";
-    if (check == "layouts" && argc > 2) {
+    if (check == "layouts" && argc > 2)
+    {
         Settings s = parseSettings(argc, argv, 3);
         return checkLayouts(s, argv[2]);
     }
@@ -17,7 +18,9 @@ int main(int argc, char** argv)
     if (check == "constants") return checkConstants(s);
     if (check == "prototypes") return checkPrototypes(s);
     if (check == "records") return checkRecordsListed(s);
-    std::fprintf(stderr, "usage: toolkit_check programs|layouts toolkit|ours|host|constants|prototypes|records "
-                         "[--name value ...]\n");
+    std::fprintf(
+        stderr,
+        "usage: toolkit_check programs|layouts toolkit|ours|host|constants|prototypes|records "
+        "[--name value ...]\n");
     return 2;
 }

@@ -18,7 +18,8 @@ std::string probeText(const std::string& prologue, const std::vector<std::string
     text += "\n#line 1 \"";
     text += kProbeFile;
     text += "\"\n";
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines)
+    {
         text += line;
         text += '\n';
     }
@@ -27,8 +28,9 @@ std::string probeText(const std::string& prologue, const std::vector<std::string
 
 } // namespace
 
-ProbeRun runProbe(const Settings& s, const Compiler& c, const std::string& name, const std::string& prologue,
-                  const std::vector<std::string>& lines, ProbeOutput output)
+ProbeRun runProbe(const Settings& s, const Compiler& c, const std::string& name,
+                  const std::string& prologue, const std::vector<std::string>& lines,
+                  ProbeOutput output)
 {
     ProbeRun probe;
     std::string source = (fs::path(s.work) / (name + ".cpp")).string();
@@ -36,10 +38,21 @@ ProbeRun runProbe(const Settings& s, const Compiler& c, const std::string& name,
 
     std::vector<std::string> argv{c.program};
     argv.insert(argv.end(), c.flags.begin(), c.flags.end());
-    switch (output) {
-    case ProbeOutput::None: argv.push_back("-fsyntax-only"); break;
-    case ProbeOutput::Preprocessed: argv.insert(argv.end(), {"-E", "-P"}); break;
-    case ProbeOutput::Macros: argv.insert(argv.end(), {"-E", "-dM"}); break;
+    switch (output)
+    {
+    case ProbeOutput::None:
+        argv.push_back("-fsyntax-only");
+        break;
+    case ProbeOutput::Preprocessed:
+        argv.insert(argv.end(), {"-E", "-P"});
+        break;
+    case ProbeOutput::Macros:
+        argv.insert(argv.end(), {"-E", "-dM"});
+        break;
+    case ProbeOutput::Printed:
+        argv.insert(argv.end(), {"-fsyntax-only", "-w", "-Xclang", "-ast-print", "-Xclang",
+                                 "-ast-dump-filter=qm_probe_"});
+        break;
     case ProbeOutput::Declarations:
         argv.insert(argv.end(), {"-fsyntax-only", "-w", "-Xclang", "-ast-dump=json", "-Xclang",
                                  "-ast-dump-filter=qm_probe_"});
@@ -53,7 +66,8 @@ ProbeRun runProbe(const Settings& s, const Compiler& c, const std::string& name,
     if (run.exitCode < 0) return probe;
     probe.started = true;
     probe.output = std::move(run.out);
-    for (const Diagnostic& d : parseErrors(run.err)) {
+    for (const Diagnostic& d : parseErrors(run.err))
+    {
         if (d.file == kProbeFile && d.line >= 1 && size_t(d.line) <= lines.size())
             probe.failed.insert(size_t(d.line) - 1);
         else
@@ -70,9 +84,10 @@ std::string wholeApiPrologue(const Settings& s)
 bool reportHeaderErrors(const Settings& s, Headers h, const ProbeRun& probe)
 {
     if (probe.outsideLines.empty()) return false;
-    std::printf("%s headers do not compile for i386 (%zu errors):\n", h == Headers::Toolkit ? "The toolkit's" : "Our",
-                probe.outsideLines.size());
-    for (const Diagnostic& d : probe.outsideLines) std::printf("    %s\n", relativeTo(d.text, s.top).c_str());
+    std::printf("%s headers do not compile for i386 (%zu errors):\n",
+                h == Headers::Toolkit ? "The toolkit's" : "Our", probe.outsideLines.size());
+    for (const Diagnostic& d : probe.outsideLines)
+        std::printf("    %s\n", relativeTo(d.text, s.top).c_str());
     return true;
 }
 

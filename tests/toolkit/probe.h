@@ -1,9 +1,8 @@
 // Probes: lines of C++ compiled after a prologue (the API's headers), each
 // line on its own, so that a line that does not compile marks only that
 // line. The checks ask what a name is on each side this way; the answers
-// come from clang's JSON dump of the probe's declarations (their names
-// start with qm_probe_), which clang writes even where the headers have
-// errors.
+// come from clang's dump of the probe's declarations (their names start
+// with qm_probe_), which clang writes even where the headers have errors.
 #pragma once
 
 #include "compile_env.h"
@@ -25,13 +24,15 @@ enum class ProbeOutput
     None,         // only which lines compile
     Preprocessed, // the preprocessed text (-E -P)
     Macros,       // the macros defined at the end (-E -dM)
+    Printed,      // the qm_probe_ declarations printed as C++ (-ast-print)
     Declarations, // the JSON dump of the qm_probe_ declarations
     WholeAst,     // the JSON dump of everything
 };
 
 // `name` names the scratch source in the work folder.
-ProbeRun runProbe(const Settings& s, const Compiler& c, const std::string& name, const std::string& prologue,
-                  const std::vector<std::string>& lines, ProbeOutput output);
+ProbeRun runProbe(const Settings& s, const Compiler& c, const std::string& name,
+                  const std::string& prologue, const std::vector<std::string>& lines,
+                  ProbeOutput output);
 
 // The prologue that includes the whole API (whole_api.h).
 std::string wholeApiPrologue(const Settings& s);

@@ -18,7 +18,8 @@ std::string drain(int fd)
     std::string text;
     char buf[65536];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        text.append(buf, size_t(n));
     return text;
 }
 
@@ -39,14 +40,16 @@ ToolRun runTool(const std::vector<std::string>& argv)
     ToolRun run;
     int outFd = scratchFile();
     int errFd = scratchFile();
-    if (outFd < 0 || errFd < 0) {
+    if (outFd < 0 || errFd < 0)
+    {
         if (outFd >= 0) ::close(outFd);
         if (errFd >= 0) ::close(errFd);
         run.err = "cannot create a scratch file";
         return run;
     }
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -57,16 +60,20 @@ ToolRun runTool(const std::vector<std::string>& argv)
     pid_t pid;
     int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc == 0) {
+    if (rc == 0)
+    {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
         }
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         ::lseek(outFd, 0, SEEK_SET);
         ::lseek(errFd, 0, SEEK_SET);
         run.out = drain(outFd);
         run.err = drain(errFd);
-    } else {
+    }
+    else
+    {
         run.err = "cannot start " + argv[0];
     }
     ::close(outFd);
