@@ -32,10 +32,11 @@ void collect(const nlohmann::json& decls, ApiDeclarations& api)
         {
             api.functions.emplace(d["name"].get<std::string>(), d["type"].value("qualType", ""));
         }
-        else if (kind == "TypedefDecl" && !d.value("isImplicit", false) && d.contains("name") &&
-                 namesRecord(d))
+        else if (kind == "TypedefDecl" && !d.value("isImplicit", false) && d.contains("name"))
         {
-            api.records.insert(d["name"].get<std::string>());
+            std::string name = d["name"].get<std::string>();
+            api.typedefs.emplace(name, d["type"].value("qualType", ""));
+            if (namesRecord(d)) api.records.insert(name);
         }
     }
 }
@@ -50,7 +51,8 @@ ApiDeclarations readDeclarations(const Settings& s, Headers h, const std::string
     ProbeRun run = runProbe(s, c, name, prologue.empty() ? wholeApiPrologue(s) : prologue, {},
                             ProbeOutput::WholeAst);
     if (!run.started) return api;
-    api.headerErrors = reportHeaderErrors(s, h, run);
+    // The C library alone is no header set of ours: its errors are not ours.
+    if (prologue.empty()) api.headerErrors = reportHeaderErrors(s, h, run);
     nlohmann::json tu = nlohmann::json::parse(run.output, nullptr, false);
     if (tu.is_discarded() || !tu.contains("inner")) return api;
     collect(tu["inner"], api);

@@ -13,6 +13,7 @@ struct ApiDeclarations
     bool headerErrors = false;
     std::map<std::string, std::string> functions; // name -> type as written
     std::set<std::string> records;                // typedef names of structs and unions
+    std::map<std::string, std::string> typedefs;  // every typedef: name -> type as written
 };
 
 // The prologue is the whole API unless given.

@@ -19,6 +19,9 @@ int checkConstants(const Settings& s);
 // The functions both declare have the same prototypes.
 int checkPrototypes(const Settings& s);
 
+// The typedefs that both declare name the same types.
+int checkTypes(const Settings& s);
+
 // Every record both declare is one that layouts.cpp checks.
 int checkRecordsListed(const Settings& s);
 

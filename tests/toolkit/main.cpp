@@ -17,10 +17,10 @@ int main(int argc, char** argv)
     if (check == "programs") return checkPrograms(s);
     if (check == "constants") return checkConstants(s);
     if (check == "prototypes") return checkPrototypes(s);
+    if (check == "types") return checkTypes(s);
     if (check == "records") return checkRecordsListed(s);
-    std::fprintf(
-        stderr,
-        "usage: toolkit_check programs|layouts toolkit|ours|host|constants|prototypes|records "
-        "[--name value ...]\n");
+    std::fprintf(stderr, "usage: toolkit_check programs|layouts "
+                         "toolkit|ours|host|constants|prototypes|types|records "
+                         "[--name value ...]\n");
     return 2;
 }
