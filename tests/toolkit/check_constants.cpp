@@ -36,7 +36,6 @@ constexpr const char* kOwnSelectors[] = {"INCL_BASE", "INCL_PM", "INCL_WINWORKPL
 struct MacroDef
 {
     bool functionLike = false;
-    std::string body;
 };
 
 std::map<std::string, MacroDef> parseMacros(const std::string& text)
@@ -51,8 +50,6 @@ std::map<std::string, MacroDef> parseMacros(const std::string& text)
             ++end;
         MacroDef m;
         m.functionLike = end < line.size() && line[end] == '(';
-        size_t bodyAt = m.functionLike ? line.find(')', end) + 1 : end;
-        m.body = bodyAt < line.size() ? line.substr(bodyAt + (line[bodyAt] == ' ' ? 1 : 0)) : "";
         macros[line.substr(at, end - at)] = m;
     }
     return macros;

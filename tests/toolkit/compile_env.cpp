@@ -126,7 +126,6 @@ Compiler compilerHost(const Settings& s)
 {
     Compiler c;
     c.program = s.hostCxx;
-    c.isClang = s.hostCxx.find("clang") != std::string::npos;
     c.flags = {"-fdiagnostics-color=never"};
     c.flags.insert(c.flags.end(), s.hostFlags.begin(), s.hostFlags.end());
     for (const std::string& d : s.ours)

@@ -47,10 +47,9 @@ struct Compiler
 {
     std::string program;
     std::vector<std::string> flags;
-    bool isClang = true;
 };
 
-// clang, i386, C++20, with the toolkit's or the host layer's headers.
+// clang for i386, with the toolkit's or the host layer's headers.
 Compiler compiler32(const Settings& s, Headers h);
 // The build's compiler for the 64-bit host, with the host layer's headers.
 Compiler compilerHost(const Settings& s);
