@@ -147,8 +147,9 @@ OS2HOST_API const std::string& programPathOs2(); // argv[0] as an OS/2 path
 OS2HOST_API const std::string& rawCommandLine(); // arguments as one string, as started
 OS2HOST_API const std::string& layerLibDir();    // host folder of the layer's libraries
 
-// Programs declare their module name before main runs (OS2_MODULE_NAME in
-// os2dos.h); the machine's desktop knows it while the process lives.
+// Programs declare their module name before main runs (the build's code
+// from their module definition calls Os2DeclareModule); the machine's
+// desktop knows it while the process lives.
 OS2HOST_API void declareModule(const char* name);
 struct RunningModule
 {

@@ -85,6 +85,17 @@ typedef struct _RGB2
     BYTE fcOptions;
 } RGB2, *PRGB2;
 
+/* The OS/2 1.x bitmap header and its palette of RGB triples. */
+typedef struct _BITMAPINFO
+{
+    ULONG cbFix;
+    USHORT cx;
+    USHORT cy;
+    USHORT cPlanes;
+    USHORT cBitCount;
+    RGB argbColor[1];
+} BITMAPINFO, *PBITMAPINFO;
+
 /* The header followed by its palette (2 to the power cBitCount entries
    below 24 bits per pel). */
 typedef struct _BITMAPINFO2
@@ -111,6 +122,15 @@ typedef struct _BITMAPINFO2
     RGB2 argbColor[1];
 } BITMAPINFO2, *PBITMAPINFO2;
 
+typedef struct _BITMAPINFOHEADER
+{
+    ULONG cbFix;
+    USHORT cx;
+    USHORT cy;
+    USHORT cPlanes;
+    USHORT cBitCount;
+} BITMAPINFOHEADER, *PBITMAPINFOHEADER;
+
 typedef struct _BITMAPINFOHEADER2
 {
     ULONG cbFix; /* bytes of this record that are present (16 to 64) */
@@ -133,6 +153,27 @@ typedef struct _BITMAPINFOHEADER2
     ULONG ulColorEncoding;
     ULONG ulIdentifier;
 } BITMAPINFOHEADER2, *PBITMAPINFOHEADER2;
+
+/* The start of a bitmap file ("BM"): offBits is where its pels begin. */
+typedef struct _BITMAPFILEHEADER
+{
+    USHORT usType;
+    ULONG cbSize;
+    SHORT xHotspot;
+    SHORT yHotspot;
+    ULONG offBits;
+    BITMAPINFOHEADER bmp;
+} BITMAPFILEHEADER, *PBITMAPFILEHEADER;
+
+typedef struct _BITMAPFILEHEADER2
+{
+    USHORT usType;
+    ULONG cbSize;
+    SHORT xHotspot;
+    SHORT yHotspot;
+    ULONG offBits;
+    BITMAPINFOHEADER2 bmp2;
+} BITMAPFILEHEADER2, *PBITMAPFILEHEADER2;
 #pragma pack(pop)
 
 HBITMAP APIENTRY GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER2 pbmpNew, ULONG flOptions,

@@ -145,6 +145,42 @@ FIELD_AT(FSALLOCATE, cUnitAvail, 12);
 FIELD_AT(FSALLOCATE, cbSector, 16);
 #endif
 
+// Extended attributes (DosOpen, DosCreateDir): only EAOP2 holds pointers.
+#ifndef QM_LACKS_GEA2
+SIZE_IS(GEA2, 8);
+FIELD_AT(GEA2, oNextEntryOffset, 0);
+FIELD_AT(GEA2, cbName, 4);
+FIELD_AT(GEA2, szName, 5);
+#endif
+
+#ifndef QM_LACKS_GEA2LIST
+SIZE_IS(GEA2LIST, 12);
+FIELD_AT(GEA2LIST, cbList, 0);
+FIELD_AT(GEA2LIST, list, 4);
+#endif
+
+#ifndef QM_LACKS_FEA2
+SIZE_IS(FEA2, 12);
+FIELD_AT(FEA2, oNextEntryOffset, 0);
+FIELD_AT(FEA2, fEA, 4);
+FIELD_AT(FEA2, cbName, 5);
+FIELD_AT(FEA2, cbValue, 6);
+FIELD_AT(FEA2, szName, 8);
+#endif
+
+#ifndef QM_LACKS_FEA2LIST
+SIZE_IS(FEA2LIST, 16);
+FIELD_AT(FEA2LIST, cbList, 0);
+FIELD_AT(FEA2LIST, list, 4);
+#endif
+
+#ifndef QM_LACKS_EAOP2
+SIZE_IS(EAOP2, LAYOUT(12, 24));
+FIELD_AT(EAOP2, fpGEA2List, 0);
+FIELD_AT(EAOP2, fpFEA2List, LAYOUT(4, 8));
+FIELD_AT(EAOP2, oError, LAYOUT(8, 16));
+#endif
+
 // Host: IconFile pads from 52 to 56, the end from 92 to 96.
 #ifndef QM_LACKS_STARTDATA
 SIZE_IS(STARTDATA, LAYOUT(60, 96));
@@ -457,6 +493,14 @@ FIELD_AT(BITMAPFILEHEADER2, bmp2, 14);
 #endif
 
 // Nine pointers.
+#ifndef QM_LACKS_DRIVDATA
+SIZE_IS(DRIVDATA, 44);
+FIELD_AT(DRIVDATA, cb, 0);
+FIELD_AT(DRIVDATA, lVersion, 4);
+FIELD_AT(DRIVDATA, szDeviceName, 8);
+FIELD_AT(DRIVDATA, abGeneralData, 40);
+#endif
+
 #ifndef QM_LACKS_DEVOPENSTRUC
 SIZE_IS(DEVOPENSTRUC, LAYOUT(36, 72));
 FIELD_AT(DEVOPENSTRUC, pszLogAddress, 0);
