@@ -1,13 +1,20 @@
 #include "dos_machine.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/filter.h>
+#include <linux/openat2.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +22,29 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+
+namespace
+{
+// Makes openat2 fail with ENOSYS in this process and every program it
+// starts, as an older kernel answers; false when the filter did not take.
+bool refuseOpenat2()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {(unsigned short)(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+        return false;
+    struct open_how how{};
+    how.flags = O_PATH;
+    how.resolve = RESOLVE_BENEATH;
+    return syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how) < 0 && errno == ENOSYS;
+}
+} // namespace
 
 DosMachine::DosMachine()
 {
@@ -84,6 +114,8 @@ std::vector<std::string> DosMachine::probe(const std::vector<std::string>& comma
         dup2(o, 1);
         if (chdir(root.c_str()) != 0)
             _exit(126);
+        if (withoutOpenat2 && !refuseOpenat2())
+            _exit(125);
         execve(program.c_str(), argv, ev.data());
         _exit(127);
     }

@@ -28,6 +28,9 @@ class DosMachine
 
     // Extra environment of every program run (OS2HOST_* of the caller never leak in).
     std::map<std::string, std::string> env;
+    // Runs the probe as on a kernel without openat2: the call fails with
+    // ENOSYS (a seccomp filter set in the child before it starts the probe).
+    bool withoutOpenat2 = false;
 
     // Runs the probe with one command per line; its output lines.
     std::vector<std::string> probe(const std::vector<std::string>& commands) const;

@@ -148,6 +148,14 @@ std::string run(const std::vector<std::string>& a)
         if (rc == NO_ERROR)
             lastFile = h;
         o << "rc=" << rc << " hfile=" << num(h) << " action=" << num(action);
+    } else if (op == "touch") { // path: a new file with one byte in it
+        HFILE h = kSentinel;
+        ULONG action = 0, actual = 0;
+        APIRET rc = DosOpen(arg(1).c_str(), &h, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
+                            OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, nullptr);
+        o << "rc=" << rc;
+        if (rc == NO_ERROR)
+            o << " write=" << DosWrite(h, (PVOID) "x", 1, &actual) << " close=" << DosClose(h);
     } else if (op == "close") {
         o << "rc=" << DosClose(number(arg(1), lastFile));
     } else if (op == "write") {

@@ -130,6 +130,22 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
                                                               s.find("dialog1") != std::string::npos; }));
 }
 
+// A target folder with a blank in it is one folder all the way through.
+TEST_F(SampleInstall, TargetWithABlankIsInstalled)
+{
+    Install("dialog 1: check 2002; check 2003; text 3001 \"C:\\MY TARIX\"; press 1\n");
+    EXPECT_TRUE(machine->events("msgbox").empty()) << "no message box in a good installation";
+    EXPECT_EQ(Machine::filesIn(machine->drive('C') / "MY TARIX"),
+              (std::vector<std::string>{"README.TXT", "TXFAX.EXE", "TXMODEM.SYS", "TXMWPS.DLL", "TXRUN.DLL",
+                                        "TXTAM.EXE"}));
+    EXPECT_FALSE(fs::exists(machine->drive('C') / "MY"));
+    std::vector<Event> wp = machine->events("wp");
+    ASSERT_EQ(wp.size(), 2u);
+    EXPECT_EQ(wp[0]["module"], "C:\\MY TARIX\\TXMWPS.DLL");
+    EXPECT_NE(wp[1]["result"], "0");
+    EXPECT_EQ(Field("exit", "TXOS2INS", "code"), std::vector<std::string>(5, "0"));
+}
+
 TEST_F(SampleInstall, CancelStopsCleanly)
 {
     Install("dialog 1: press 2\n");

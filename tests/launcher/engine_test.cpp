@@ -162,6 +162,87 @@ INSTANTIATE_TEST_SUITE_P(
                   "script:\n    A:\\SETUP.INS line 1"}),
     [](const ::testing::TestParamInfo<BadScript>& i) { return std::string(i.param.name); });
 
+// A line that does not fit is refused where it stands, and nothing after
+// it runs: neither its own tail nor the lines that follow.
+struct LongLineCase
+{
+    const char* name;
+    std::string script;
+    std::string box; // empty: no box, the script runs
+};
+void PrintTo(const LongLineCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineLongLineTest : public EngineTest, public ::testing::WithParamInterface<LongLineCase>
+{
+};
+
+TEST_P(EngineLongLineTest, IsRefusedAndNothingAfterItRuns)
+{
+    EXPECT_EQ(runScript(GetParam().script), 0);
+    if (GetParam().box.empty()) {
+        EXPECT_EQ(boxes(), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_directory(machine.drive('C') / "LAST"));
+    } else {
+        EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: " + GetParam().box});
+        EXPECT_FALSE(fs::exists(machine.drive('C') / "LAST"));
+        EXPECT_EQ(toolLog(), "");
+    }
+    EXPECT_FALSE(fs::exists(machine.drive('C') / "EVIL"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EngineLongLineTest,
+    ::testing::Values(
+        LongLineCase{"CommentWithATail", "#" + std::string(510, '-') + "MKDIR C:\\EVIL\nMKDIR C:\\LAST\n",
+                     "Line too long in the installation script:\n    A:\\SETUP.INS line 1"},
+        LongLineCase{"StatementOnTheThirdLine",
+                     "# fine\r\n\r\nSET A " + std::string(520, 'v') + "\r\nMKDIR C:\\LAST\r\n",
+                     "Line too long in the installation script:\n    A:\\SETUP.INS line 3"},
+        LongLineCase{"InputLine",
+                     "RUN Step\n    ok\n    " + std::string(600, 'i') + "MKDIR C:\\EVIL\nEND\nMKDIR C:\\LAST\n",
+                     "Line too long in the installation script:\n    A:\\SETUP.INS line 3"},
+        LongLineCase{"FullLineFits", "#" + std::string(510, '-') + "\r\nMKDIR C:\\LAST\r\n", ""},
+        LongLineCase{"FullLastLineFits", "MKDIR C:\\LAST\n#" + std::string(510, '-'), ""}),
+    [](const ::testing::TestParamInfo<LongLineCase>& i) { return std::string(i.param.name); });
+
+// Values are passed whole: a folder with blanks stays one folder wherever
+// it is put in.
+TEST_F(EngineTest, ValuesWithBlanksStayWhole)
+{
+    machine.writeFile(machine.drive('A') / "PROD1.DLL", "one");
+    machine.writeFile(machine.drive('A') / "SRC DIR" / "PROD 2.HLP", "two");
+    EXPECT_EQ(runScript("RUN GetOptions KEEP SOURCE TARGET PRODUCTS\r\n"
+                        "    ANSWER\r\n    OK\r\n    A:\\\r\n    C:\\MY TARIX\r\n    1\r\n"
+                        "END\r\n"
+                        "MKDIR %TARGET%\r\n"
+                        "COPY %SOURCE% %TARGET% PROD1.DLL WHEN PRODUCTS HAS 1\r\n"
+                        "SET FROM \"A:\\SRC DIR\"\r\n"
+                        "SET NAME \"PROD 2.HLP\"\r\n"
+                        "COPY %FROM% %TARGET% %NAME%\r\n"
+                        "MKDIR \"%TARGET%\\SUB DIR\"\r\n"
+                        "RUN CreateObjects\r\n    %TARGET%\\TXMWPS.DLL\r\nEND\r\n"),
+              0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    fs::path target = machine.drive('C') / "MY TARIX";
+    EXPECT_EQ(Machine::readFile(target / "PROD1.DLL"), "one");
+    EXPECT_EQ(Machine::readFile(target / "PROD 2.HLP"), "two");
+    EXPECT_TRUE(fs::is_directory(target / "SUB DIR"));
+    EXPECT_EQ(toolLog(), "GetOptions ANSWER|OK|A:\\|C:\\MY TARIX|1\r\nCreateObjects C:\\MY TARIX\\TXMWPS.DLL\r\n");
+}
+
+// A value the tool answers that is longer than a value may be is refused
+// with its own message, not kept cut.
+TEST_F(EngineTest, AnsweredValueTooLongIsRefused)
+{
+    std::string longValue = "C:\\" + std::string(280, 'T');
+    EXPECT_EQ(runScript("RUN GetOptions KEEP SOURCE TARGET\n    ANSWER\n    OK\n    A:\\\n    " + longValue +
+                        "\nEND\nMKDIR C:\\LAST\n"),
+              0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: A value answered by the install tool is too "
+                                                "long:\n    C:\\TEMP\\~INS0264.~MP line 3"});
+    EXPECT_FALSE(fs::exists(machine.drive('C') / "LAST"));
+}
+
 TEST_F(EngineTest, MissingScriptIsReported)
 {
     EXPECT_EQ(runScript("", "NONE.INS"), 0);

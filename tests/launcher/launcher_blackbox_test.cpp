@@ -361,6 +361,28 @@ INSTANTIATE_TEST_SUITE_P(
         TempCase{"DriveScanLowerCaseRoot", "", {}, {}, "c:\\"}),
     [](const ::testing::TestParamInfo<TempCase>& i) { return std::string(i.param.name); });
 
+// TEMP names a folder whose one double-byte character ends in the byte of a
+// backslash (code page 932): the folder is used as it is named.
+TEST_F(LauncherTest, DoubleByteTempIsUsedAsNamed)
+{
+    const std::string kanji = "\x83\x5C";
+    machine = std::make_unique<Machine>(keepPayload("C:\\" + kanji + "\\"));
+    fs::create_directories(machine->drive('C') / kanji);
+    exe = machine->install("QM20SET.EXE", 'A');
+    machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing\n");
+    EXPECT_EQ(machine->run(exe, {}, machine->drive('A'),
+                           {{"TEMP", "C:\\" + kanji}, {"OS2HOST_CODEPAGE", "932"}, {"OS2HOST_CLOCK_SCALE", "200"}}),
+              0);
+    EXPECT_TRUE(machine->events("msgbox", "QM20SET").empty());
+    // The journal writes the lead byte 0x83 as the character U+0083.
+    Event s = onlySession();
+    EXPECT_EQ(s["program"], "C:\\\xC2\x83\\\\~INS0363.~MP ");
+    EXPECT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
+    EXPECT_EQ(Machine::filesIn(machine->drive('C') / kanji),
+              (std::vector<std::string>{"~INS0363.~MP", "~INS0463.~MP"}));
+    EXPECT_EQ(Machine::filesIn(machine->drive('C')), (std::vector<std::string>{"TEMP", kanji}));
+}
+
 // ---- An engine that is already running -----------------------------------------
 
 TEST_F(LauncherTest, LoadedEngineIsStartedFromItsDirectory)

@@ -1,0 +1,295 @@
+// The user's MMPM2.INI and DESKTOP.INI keep what they held: a read-only file
+// is never written, a rewritten one keeps its mode, its owner and the user's
+// other lines byte for byte, the machine's faults and budgets apply to
+// them as to any file, and a new desktop object never takes the handle of
+// one that is there.
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tool_machine.h"
+
+namespace
+{
+const char kIni[] = "C:\\MMOS2\\MMPM2.INI";
+const char kDesktop[] = "C:\\OS2\\WPS\\DESKTOP.INI";
+const char kIniError[] = "The file MMPM2.INI could not be read or written.";
+
+std::vector<std::string> boxes(const ToolMachine& m)
+{
+    std::vector<std::string> out;
+    for (const Json& b : m.events("msgbox"))
+        out.push_back(b["title"].get<std::string>() + ": " + b["text"].get<std::string>());
+    return out;
+}
+
+std::string registrationError(const std::string& device, const std::string& error)
+{
+    return "Installation of device driver " + device +
+           " was incomplete. The file MMPM2.INI was not updated correctly. This was caused by the following "
+           "error :  \n " +
+           error + "\n";
+}
+
+unsigned modeOf(const ToolMachine& m, const std::string& os2)
+{
+    struct stat st{};
+    EXPECT_EQ(stat(m.host(os2).c_str(), &st), 0) << os2;
+    return st.st_mode & 07777;
+}
+
+int installFax(const ToolMachine& m)
+{
+    m.write("C:\\in.txt", "MDM\n");
+    return m.run({"InstallFaxDD", "C:\\in.txt", "C:\\out.txt"});
+}
+
+struct DesktopMachine : ToolMachine
+{
+    explicit DesktopMachine(const std::string& extra = "") : ToolMachine(extra)
+    {
+        mkdir("C:\\OS2\\DLL");
+        write("C:\\OS2\\DLL\\TXMWPS.DLL", "a class library is found, never loaded");
+        mkdir("C:\\OS2\\WPS");
+    }
+    int createModem() const
+    {
+        write("C:\\in.txt", "OBJECTID=<TARIX_MODEM>;\nTXMWPS\n<WP_DESKTOP>\n");
+        return run({"CreateObjects", "C:\\in.txt", "C:\\out.txt"});
+    }
+};
+
+// A user's configuration as a hand would write it: blanks around '=',
+// blank lines, comments, an entry of its own in a section the stand-in adds to.
+const char kUserIni[] = "; Multimedia configuration\r\n"
+                        "\r\n"
+                        "[Device Old]\r\n"
+                        "InstallName = Old\r\n"
+                        "DeviceType = 1\r\n"
+                        "\r\n"
+                        "; kept by hand\r\n"
+                        "[Aliases]\r\n"
+                        "Old = Old\r\n";
+
+std::string faxDeviceSection()
+{
+    std::string valid = "1,0,0,0,0,0,0,0,0,0";
+    for (int i = 1; i < 10; ++i)
+        valid += ";0,0,0,0,0,0,0,0,0,0";
+    return "[Device Vozurado]\r\nInstallName=Vozurado\r\nDeviceType=6\r\nDeviceFlag=1\r\nVersionNumber=0.1.0\r\n"
+           "ProductInfo=Orvex Tarix FAX support\r\nMCDDriver=FAX\r\nVSDDriver=\r\nPDDName=\r\nMCDTable=FAX\r\n"
+           "VSDTable=\r\nShareType=1\r\nResourceName=Vozurado\r\nResourceUnits=1\r\nResourceClasses=1\r\n"
+           "ClassArray=1,0,0,0,0,0,0,0,0,0\r\nValidClassArray=" +
+           valid + "\r\nExtensions=TIF\r\nAlias=Vozurado\r\n";
+}
+
+TEST(UserIni, RewriteKeepsTheOtherLinesModeAndOwner)
+{
+    ToolMachine m;
+    m.mkdir("C:\\MMOS2");
+    m.write(kIni, kUserIni);
+    chmod(m.host(kIni).c_str(), 0640);
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(m.host(kIni).c_str(), 4321, 4322), 0);
+    }
+    EXPECT_EQ(installFax(m), 0);
+    EXPECT_EQ(boxes(m), std::vector<std::string>{});
+    EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
+    // Only what the commands changed is new: one alias entry and two sections.
+    std::string want = std::string(kUserIni);
+    want.insert(want.size(), "Vozurado=Vozurado\r\n");
+    want += "\r\n" + faxDeviceSection() + "\r\n[Extensions]\r\nTIF=Vozurado\r\n";
+    EXPECT_EQ(m.read(kIni), want);
+    EXPECT_EQ(modeOf(m, kIni), 0640u);
+    if (root) {
+        struct stat st{};
+        ASSERT_EQ(stat(m.host(kIni).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+    // No temporary file is left next to it.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(m.host("C:\\MMOS2")))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"MMPM2.INI"});
+}
+
+TEST(UserIni, ReadOnlyMultimediaConfigurationIsNeverWritten)
+{
+    ToolMachine m;
+    m.mkdir("C:\\MMOS2");
+    m.write(kIni, kUserIni);
+    chmod(m.host(kIni).c_str(), 0444);
+    EXPECT_EQ(installFax(m), 0);
+    EXPECT_EQ(boxes(m), std::vector<std::string>{"Device Driver Installation Failed.: " +
+                                                 registrationError("Vozurado", kIniError)});
+    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    EXPECT_EQ(m.read(kIni), kUserIni);
+    EXPECT_EQ(modeOf(m, kIni), 0444u);
+}
+
+// A fault of the machine file on the configuration's own name, or a budget
+// that the new file does not fit, fails the command and leaves the file.
+struct IniRefusal
+{
+    const char* name;
+    std::string ini;         // added to the machine file
+    const char* faultedCall; // the fault journaled, or null
+};
+void PrintTo(const IniRefusal& c, std::ostream* os) { *os << c.name; }
+class IniRefused : public ::testing::TestWithParam<IniRefusal>
+{
+};
+
+TEST_P(IniRefused, AsAnIniErrorAndTheFileStays)
+{
+    ToolMachine m(GetParam().ini);
+    m.mkdir("C:\\MMOS2");
+    m.write(kIni, kUserIni);
+    EXPECT_EQ(installFax(m), 0);
+    EXPECT_EQ(boxes(m), std::vector<std::string>{"Device Driver Installation Failed.: " +
+                                                 registrationError("Vozurado", kIniError)});
+    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    EXPECT_EQ(m.read(kIni), kUserIni);
+    std::vector<Json> faults = m.events("fault");
+    if (GetParam().faultedCall) {
+        ASSERT_FALSE(faults.empty());
+        EXPECT_EQ(faults[0]["call"], GetParam().faultedCall);
+        EXPECT_EQ(faults[0]["target"], "C:\\MMOS2\\MMPM2.INI");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, IniRefused,
+    ::testing::Values(IniRefusal{"DosOpenFault", "[faults]\nDosOpen c:\\mmos2\\mmpm2.ini = 5\n", "DosOpen"},
+                      IniRefusal{"DosWriteFault", "[faults]\nDosWrite C:\\MMOS2\\MMPM2.INI = 29\n", "DosWrite"},
+                      IniRefusal{"BudgetTooSmall", "[drive C]\nfree = 300\n", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+const char kUserDesktop[] = "[Classes]\r\n"
+                            "UserClass = USERCLS\r\n"
+                            "\r\n"
+                            "[Object 131073]\r\n"
+                            "Class=WPProgram\r\n"
+                            "Title=User Editor\r\n"
+                            "Setup=OBJECTID=<USER_EDITOR>;EXENAME=C:\\E.EXE;\r\n"
+                            "Location=<WP_DESKTOP>\r\n"
+                            "ObjectId=<USER_EDITOR>\r\n";
+
+TEST(UserDesktop, PrivateFileKeepsItsModeAndTheUsersObject)
+{
+    DesktopMachine m;
+    m.write(kDesktop, kUserDesktop);
+    chmod(m.host(kDesktop).c_str(), 0600);
+    EXPECT_EQ(m.createModem(), 0);
+    EXPECT_EQ(boxes(m), std::vector<std::string>{});
+    EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
+    EXPECT_EQ(modeOf(m, kDesktop), 0600u);
+    std::string text = m.read(kDesktop);
+    // The user's lines stand as they were, the new class and object follow them.
+    EXPECT_EQ(text.rfind("[Classes]\r\nUserClass = USERCLS\r\ntxmWPS=TXMWPS\r\n\r\n[Object 131073]\r\n"
+                         "Class=WPProgram\r\nTitle=User Editor\r\n"
+                         "Setup=OBJECTID=<USER_EDITOR>;EXENAME=C:\\E.EXE;\r\nLocation=<WP_DESKTOP>\r\n"
+                         "ObjectId=<USER_EDITOR>\r\n\r\n",
+                         0),
+              0u)
+        << text;
+}
+
+TEST(UserDesktop, ReadOnlyDesktopIsNeverWritten)
+{
+    DesktopMachine m;
+    m.write(kDesktop, kUserDesktop);
+    chmod(m.host(kDesktop).c_str(), 0444);
+    EXPECT_EQ(m.createModem(), 0);
+    EXPECT_EQ(boxes(m), (std::vector<std::string>{"Info: Object could not be registered !!",
+                                                  "Info: CreateNewObjects failed"}));
+    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    EXPECT_EQ(m.read(kDesktop), kUserDesktop);
+    EXPECT_EQ(modeOf(m, kDesktop), 0444u);
+}
+
+struct DesktopFault
+{
+    const char* name;
+    const char* fault;
+    std::vector<std::string> boxes;
+};
+void PrintTo(const DesktopFault& c, std::ostream* os) { *os << c.name; }
+class DesktopFaulted : public ::testing::TestWithParam<DesktopFault>
+{
+};
+
+TEST_P(DesktopFaulted, FailsTheCallAndKeepsTheFile)
+{
+    DesktopMachine m(std::string("[faults]\n") + GetParam().fault + "\n");
+    m.write(kDesktop, kUserDesktop);
+    EXPECT_EQ(m.createModem(), 0);
+    EXPECT_EQ(boxes(m), GetParam().boxes);
+    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    EXPECT_EQ(m.read(kDesktop), kUserDesktop);
+    EXPECT_FALSE(m.events("fault").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, DesktopFaulted,
+    ::testing::Values(DesktopFault{"DosOpen", "DosOpen C:\\OS2\\WPS\\DESKTOP.INI = 32",
+                                   {"Info: Object could not be registered !!", "Info: CreateNewObjects failed"}},
+                      DesktopFault{"DosWrite", "DosWrite c:\\os2\\wps\\desktop.ini = 112",
+                                   {"Info: Object could not be registered !!", "Info: CreateNewObjects failed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// However the counter reads, the new object's handle is above every one in use.
+struct CounterCase
+{
+    const char* name;
+    std::string desktopSection; // the [Desktop] section, or none
+};
+void PrintTo(const CounterCase& c, std::ostream* os) { *os << c.name; }
+class HandleCounter : public ::testing::TestWithParam<CounterCase>
+{
+};
+
+TEST_P(HandleCounter, NeverGivesAHandleInUse)
+{
+    DesktopMachine m;
+    std::string user = std::string(kUserDesktop) + "\r\n[Object 131080]\r\nClass=WPFolder\r\nTitle=User Folder\r\n"
+                                                   "Setup=\r\nLocation=<WP_DESKTOP>\r\nObjectId=\r\n" +
+                       GetParam().desktopSection;
+    m.write(kDesktop, user);
+    EXPECT_EQ(m.createModem(), 0);
+    EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
+    std::vector<Json> wp = m.events("wp");
+    ASSERT_EQ(wp.size(), 2u);
+    long handle = wp[1]["result"].get<long>();
+    EXPECT_GT(handle, 131080);
+    Ini ini = readIni(m, kDesktop);
+    EXPECT_EQ(ini["Object 131073"]["Title"], "User Editor");
+    EXPECT_EQ(ini["Object 131080"]["Title"], "User Folder");
+    EXPECT_EQ(ini["Object " + std::to_string(handle)]["Title"], "Tarix Modem");
+    EXPECT_GT(std::stol(ini["Desktop"]["NextHandle"]), handle);
+    // Every object section of the file still has its user's title.
+    EXPECT_EQ(sectionsWith(ini, "Object ").size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, HandleCounter,
+    ::testing::Values(CounterCase{"NoCounter", ""},
+                      CounterCase{"CorruptCounter", "\r\n[Desktop]\r\nNextHandle=many\r\n"},
+                      CounterCase{"CounterTooLow", "\r\n[Desktop]\r\nNextHandle=131073\r\n"},
+                      CounterCase{"CounterBetween", "\r\n[Desktop]\r\nNextHandle=131075\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserDesktop, CounterAboveEveryHandleIsUsed)
+{
+    DesktopMachine m;
+    m.write(kDesktop, std::string(kUserDesktop) + "\r\n[Desktop]\r\nNextHandle=140000\r\n");
+    EXPECT_EQ(m.createModem(), 0);
+    std::vector<Json> wp = m.events("wp");
+    ASSERT_EQ(wp.size(), 2u);
+    EXPECT_EQ(wp[1]["result"], 140000);
+}
+} // namespace
