@@ -91,8 +91,9 @@ static int SetVar(const char* name, const char* value)
 }
 
 // Puts variable values in place of %NAME%; %% is a percent sign. An
-// unknown name is an error. Returns 0 (reported) on failure.
-static int Substitute(const char* in, char* out, ULONG size)
+// unknown name is an error, and so is a result that does not fit `size`
+// (reported with `tooLong`). Returns 0 (reported) on failure.
+static int Substitute(const char* in, char* out, ULONG size, const char* tooLong)
 {
     ULONG n = 0;
     out[0] = 0;
@@ -129,7 +130,7 @@ static int Substitute(const char* in, char* out, ULONG size)
             p++;
         if (n + length >= size)
         {
-            ReportLine("Line too long in the installation script:");
+            ReportLine(tooLong);
             return 0;
         }
         for (ULONG i = 0; i < length; i++)
@@ -140,14 +141,13 @@ static int Substitute(const char* in, char* out, ULONG size)
 }
 
 // Splits a line into words: blanks separate, double quotes group (and are
-// dropped). Values are put in first. Returns the word count, or -1.
+// dropped). Values are put in afterwards, into each word: a value is always
+// one word, whatever blanks it holds. Returns the word count, or -1.
 static int SplitWords(const char* line, Step* step)
 {
-    char text[LINE_SIZE];
-    if (!Substitute(line, text, sizeof text))
-        return -1;
+    char word[LINE_SIZE];
     step->count = 0;
-    const char* p = text;
+    const char* p = line;
     for (;;)
     {
         while (*p == ' ' || *p == '\t')
@@ -159,37 +159,54 @@ static int SplitWords(const char* line, Step* step)
             ReportLine("Too many words on a line of the installation script:");
             return -1;
         }
-        char* w = step->words[step->count++];
         ULONG n = 0;
         int quoted = 0;
         while (*p && (quoted || (*p != ' ' && *p != '\t')))
         {
             if (*p == '"')
                 quoted = !quoted;
-            else if (n + 1 < PROG_PATH_SIZE)
-                w[n++] = *p;
             else
-            {
-                ReportLine("Word too long in the installation script:");
-                return -1;
-            }
+                word[n++] = *p; // the line fits LINE_SIZE, so does a word of it
             p++;
         }
-        w[n] = 0;
+        word[n] = 0;
+        if (!Substitute(word, step->words[step->count++], PROG_PATH_SIZE,
+                        "Word too long in the installation script:"))
+            return -1;
     }
     return step->count;
 }
 
-// Reads one line without its line end; 0 at the end of the script.
+// Reads one whole line of `f` without its line end into `line` (LINE_SIZE
+// bytes): 1, 0 at the end of the file, -1 for a line longer than
+// LINE_SIZE - 1 characters (none of it is taken, and its rest is not read
+// as a line of its own).
+static int ReadWholeLine(FILE* f, char* line)
+{
+    char text[LINE_SIZE + 1];
+    if (!fgets(text, sizeof text, f))
+        return 0;
+    ULONG n = StrLength(text);
+    int ended = n > 0 && text[n - 1] == '\n';
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r'))
+        text[--n] = 0;
+    if (!ended && n >= LINE_SIZE)
+        return -1;
+    StrCopy(line, text);
+    return 1;
+}
+
+// Reads one line of the script; 0 at its end, -1 (reported) for a line that
+// does not fit.
 static int ReadLine(char* line)
 {
-    if (!fgets(line, LINE_SIZE, s_script))
+    int got = ReadWholeLine(s_script, line);
+    if (got == 0)
         return 0;
     s_lineNumber++;
-    ULONG n = StrLength(line);
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-        line[--n] = 0;
-    return 1;
+    if (got < 0)
+        ReportLine("Line too long in the installation script:");
+    return got;
 }
 
 static int IsBlankOrComment(const char* line)
@@ -243,6 +260,19 @@ static int WriteInputFile(const char* path, Step* step)
     return ok;
 }
 
+// Appends a blank and an argument to an argument string, in quotes when it
+// holds a blank, so that the program started gets it as one argument.
+static void AppendArgument(char* args, ULONG size, const char* arg)
+{
+    int blank = 0;
+    for (const char* p = arg; *p; p++)
+        blank = blank || *p == ' ' || *p == '\t';
+    StrAppendBounded(args, size, blank ? " \"" : " ");
+    StrAppendBounded(args, size, arg);
+    if (blank)
+        StrAppendBounded(args, size, "\"");
+}
+
 // RUN command [WHEN ...] [KEEP name...]: the lines up to END are the input
 // file. Returns SCRIPT_DONE to go on, SCRIPT_STOPPED or SCRIPT_FAILED.
 static int RunStep(Step* step, const char* scriptDir, const char* workDir)
@@ -280,7 +310,10 @@ static int RunStep(Step* step, const char* scriptDir, const char* workDir)
     step->lineCount = 0;
     for (;;)
     {
-        if (!ReadLine(line))
+        int got = ReadLine(line);
+        if (got < 0)
+            return SCRIPT_FAILED;
+        if (got == 0)
         {
             ReportLine("RUN without END in the installation script:");
             return SCRIPT_FAILED;
@@ -297,7 +330,7 @@ static int RunStep(Step* step, const char* scriptDir, const char* workDir)
             ReportLine("Too many input lines in a step of the installation script:");
             return SCRIPT_FAILED;
         }
-        if (!Substitute(t, step->lines[step->lineCount++], LINE_SIZE))
+        if (!Substitute(t, step->lines[step->lineCount++], LINE_SIZE, "Line too long in the installation script:"))
             return SCRIPT_FAILED;
     }
     if (!runs)
@@ -316,10 +349,8 @@ static int RunStep(Step* step, const char* scriptDir, const char* workDir)
 
     char args[PROG_TEXT_SIZE];
     StrCopyBounded(args, sizeof args, command);
-    StrAppendBounded(args, sizeof args, " ");
-    StrAppendBounded(args, sizeof args, input);
-    StrAppendBounded(args, sizeof args, " ");
-    StrAppendBounded(args, sizeof args, answer);
+    AppendArgument(args, sizeof args, input);
+    AppendArgument(args, sizeof args, answer);
     PID pid = 0;
     APIRET rc = ProgStart(tool, args, &pid);
     if (rc != NO_ERROR)
@@ -336,29 +367,30 @@ static int RunStep(Step* step, const char* scriptDir, const char* workDir)
     if (!f)
         return SCRIPT_STOPPED; // the tool has shown why, or the user left
     int result = SCRIPT_STOPPED;
-    if (fgets(line, sizeof line, f))
+    if (ReadWholeLine(f, line) > 0 && StrCompare(line, "OK") == 0)
     {
-        ULONG n = StrLength(line);
-        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-            line[--n] = 0;
-        if (StrCompare(line, "OK") == 0)
+        result = SCRIPT_DONE;
+        for (int i = 0; i < keepCount; i++)
         {
-            result = SCRIPT_DONE;
-            for (int i = 0; i < keepCount; i++)
-            {
+            int got = ReadWholeLine(f, line);
+            if (got == 0)
                 line[0] = 0;
-                if (fgets(line, sizeof line, f))
-                {
-                    n = StrLength(line);
-                    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-                        line[--n] = 0;
-                }
-                if (!SetVar(keep[i], line))
-                {
-                    Report("Too many values kept by the installation script:", keep[i]);
-                    result = SCRIPT_FAILED;
-                    break;
-                }
+            if (got < 0 || StrLength(line) >= PROG_PATH_SIZE)
+            {
+                char where[PROG_PATH_SIZE + 16];
+                char number[16];
+                StrCopyBounded(where, sizeof where, answer);
+                StrAppendBounded(where, sizeof where, " line ");
+                StrAppendBounded(where, sizeof where, itoa(i + 2, number, 10));
+                Report("A value answered by the install tool is too long:", where);
+                result = SCRIPT_FAILED;
+                break;
+            }
+            if (!SetVar(keep[i], line))
+            {
+                Report("Too many values kept by the installation script:", keep[i]);
+                result = SCRIPT_FAILED;
+                break;
             }
         }
     }
@@ -512,8 +544,14 @@ int RunScript(const char* scriptPath, const char* workDir)
         return SCRIPT_FAILED;
     }
     int result = SCRIPT_DONE;
-    while (result == SCRIPT_DONE && ReadLine(line))
+    int got;
+    while (result == SCRIPT_DONE && (got = ReadLine(line)) != 0)
     {
+        if (got < 0)
+        {
+            result = SCRIPT_FAILED;
+            break;
+        }
         if (IsBlankOrComment(line))
             continue;
         if (SplitWords(line, &step) < 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,28 +86,61 @@ OS2HOST_API uint64_t driveFreeBytes(int drive);
 OS2HOST_API bool chargeDrive(int drive, int64_t bytes);
 
 // ---- Paths ------------------------------------------------------------------
+// A host descriptor, closed when the last holder lets go of it.
+struct OS2HOST_API HostFd
+{
+    explicit HostFd(int f) : fd(f) {}
+    ~HostFd();
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+    int fd;
+};
+
 struct ResolvedPath
 {
     int drive = -1;        // 0 = A:
     std::string os2;       // full OS/2 path, e.g. "C:\TEMP\X" (case as found/given)
-    std::string host;      // host path (existing components in their real case)
+    std::string host;      // host path of what the path leads to (links followed)
     bool exists = false;   // the whole path exists
     bool isDir = false;    // ... and is a directory
     bool parentExists = false;
-    bool readonly = false; // the drive is read-only: creating or writing fails
+    bool readonly = false; // the drive is read-only: creating or writing files fails
+    // Where the path ends: the folder that holds its last component, held
+    // open, and that component's host name in it ("." for a drive's root).
+    // The folder was reached by a walk that never left the drive; calls act
+    // on the path through it (openIn, and the host's *at calls with the
+    // name, never following a link), so whatever changes on the host after
+    // the look-up cannot lead them off the drive.
+    std::shared_ptr<const HostFd> dir;
+    std::string name;
+    int dirFd() const { return dir ? dir->fd : -1; }
 };
 // Resolves an OS/2 path (absolute, drive-relative or relative) against the
 // process's current drive and directories. Fails with an OS/2 error code:
 // ERROR_INVALID_DRIVE, ERROR_NOT_READY, ERROR_PATH_NOT_FOUND (a missing
 // folder before the last component), ERROR_ACCESS_DENIED (a link that leaves
-// the drive), ERROR_FILENAME_EXCED_RANGE.
+// the drive, whether its target exists or not, or that cannot be followed),
+// ERROR_FILENAME_EXCED_RANGE.
 OS2HOST_API APIRET resolvePath(std::string_view os2path, ResolvedPath* out);
+// Opens `name` in the folder `dirFd` (open(2) flags and mode), following no
+// link: a link there fails with ELOOP. With openat2 the kernel also keeps
+// the open inside the folder. -1 with errno set on failure.
+OS2HOST_API int openIn(int dirFd, const std::string& name, int flags, unsigned mode = 0);
 // The OS/2 path of a host path that lies on a drive, or empty.
 OS2HOST_API std::string os2PathOfHost(std::string_view hostPath);
-// Writes a whole file atomically (new file, then rename), charging the drive.
-OS2HOST_API APIRET writeWholeFile(std::string_view os2path, std::string_view bytes);
-// Reads a whole file; false when it cannot be read.
-OS2HOST_API bool readWholeFile(std::string_view os2path, std::string* bytes);
+// The full OS/2 name of a path from its names alone ("." and ".." applied,
+// the dots that end a name dropped; no look-up, case as given), or empty
+// when it is not a valid path.
+OS2HOST_API std::string fullName(std::string_view os2path);
+// The components of a path after its drive, split character by character in
+// the process's code page.
+OS2HOST_API std::vector<std::string> pathComponents(std::string_view os2path);
+// Where the last component of a path begins: after its last `\`, `/` or
+// `:`, found character by character in the process's code page.
+OS2HOST_API size_t nameStart(std::string_view os2path);
+// True when `c` begins a double-byte character in the code page (932, 936,
+// 949, 950); the byte after it belongs to the character, whatever its value.
+OS2HOST_API bool isLeadByte(int codePage, unsigned char c);
 
 // ---- The journal ------------------------------------------------------------
 // Fields of one event, in the order added; values are escaped into JSON.

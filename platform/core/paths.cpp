@@ -1,11 +1,24 @@
 // OS/2 paths on the machine's drives: current drive and directories, lookup
 // without regard to case, confinement to the drive's folder.
+//
+// Confinement is built in, not checked afterwards: a path is walked one
+// component at a time from a descriptor of the drive's root folder, each
+// step opening one name in the folder held open before it and following no
+// link. A link is read and its text walked the same way, from the drive's
+// root or from the link's own folder, and refused as soon as it would leave
+// the drive. Calls then act on the last component through the descriptor of
+// its folder, so a folder swapped for a link between the look-up and the
+// use changes nothing: what is held open is the folder that was checked.
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core_internal.h"
@@ -30,17 +43,31 @@ CurrentDirs& cwd()
     return c;
 }
 
+// The components of a path, split at `\` and `/` character by character in
+// the process's code page: the second byte of a double-byte character is
+// never a separator, whatever its value.
 std::vector<std::string> splitOs2(std::string_view s)
 {
     std::vector<std::string> out;
-    size_t i = 0;
-    while (i <= s.size())
+    int cp = settings().codePage;
+    std::string part;
+    for (size_t i = 0; i < s.size(); ++i)
     {
-        size_t j = s.find_first_of("\\/", i);
-        if (j == std::string_view::npos) j = s.size();
-        if (j > i) out.emplace_back(s.substr(i, j - i));
-        i = j + 1;
+        unsigned char c = (unsigned char)s[i];
+        if (isLeadByte(cp, c) && i + 1 < s.size())
+        {
+            part += s.substr(i, 2);
+            ++i;
+        }
+        else if (c == '\\' || c == '/')
+        {
+            if (!part.empty()) out.push_back(std::move(part));
+            part.clear();
+        }
+        else
+            part += (char)c;
     }
+    if (!part.empty()) out.push_back(std::move(part));
     return out;
 }
 
@@ -51,18 +78,81 @@ bool insideRoot(const std::string& path, const std::string& root)
                             path[root.size()] == '/');
 }
 
-// The name of the entry of folder `dir` that matches `name` without regard to
+// The components of a host path.
+std::vector<std::string> splitHost(std::string_view s)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i <= s.size();)
+    {
+        size_t j = s.find('/', i);
+        if (j == std::string_view::npos) j = s.size();
+        if (j > i) out.emplace_back(s.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+// ---- The walk ------------------------------------------------------------------
+
+// Whether openat2 is there: asked once, of a folder that opens for sure. A
+// kernel without it (or a filter that hides it) answers ENOSYS or EPERM.
+bool haveOpenat2(int goodDir)
+{
+    static std::atomic<int> known{-1};
+    int k = known.load();
+    if (k >= 0) return k == 1;
+    struct open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH;
+    long fd = ::syscall(SYS_openat2, goodDir, ".", &how, sizeof how);
+    bool have = fd >= 0 || (errno != ENOSYS && errno != EPERM);
+    if (fd >= 0) ::close((int)fd);
+    known.store(have ? 1 : 0);
+    return have;
+}
+
+// Opens one name of a folder held open, following no link (a link opens as
+// itself with O_PATH, and fails with ELOOP otherwise): with openat2, the
+// kernel also refuses anything that would resolve outside the folder.
+int openOne(int dirFd, const std::string& name, int flags, unsigned mode)
+{
+    flags |= O_NOFOLLOW | O_CLOEXEC;
+    if (haveOpenat2(dirFd))
+    {
+        struct open_how how{};
+        how.flags = (uint64_t)flags;
+        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        for (;;)
+        {
+            long fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
+            if (fd >= 0 || errno != EAGAIN) return (int)fd;
+        }
+    }
+    return ::openat(dirFd, name.c_str(), flags, (mode_t)mode);
+}
+
+using Fd = std::shared_ptr<const HostFd>;
+Fd hold(int fd) { return std::make_shared<const HostFd>(fd); }
+
+// The name of the entry of the folder that matches `name` without regard to
 // case: the exact spelling when it is there, else the first in byte order.
-bool findEntry(const std::string& dir, const std::string& name, std::string* found)
+bool findEntry(int dirFd, const std::string& name, std::string* found)
 {
     struct stat st;
-    if (::lstat((dir + "/" + name).c_str(), &st) == 0)
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
     {
         *found = name;
         return true;
     }
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
+    int fd = openOne(dirFd, ".", O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d)
+    {
+        ::close(fd);
+        return false;
+    }
     bool any = false;
     while (dirent* e = ::readdir(d))
     {
@@ -75,6 +165,130 @@ bool findEntry(const std::string& dir, const std::string& name, std::string* fou
     return any;
 }
 
+constexpr int maxLinks = 40; // as the host's own limit on links in one look-up
+
+// A walk down one drive: the folders from its root to where the walk is,
+// each held open, with its host name.
+struct Walk
+{
+    struct Folder
+    {
+        Fd fd;
+        std::string name;
+    };
+    std::vector<std::string> rootParts; // the drive folder's host path, by component
+    std::vector<Folder> folders;
+    int links = 0;
+    // Where the walk ended: the last component in its folder.
+    Fd dir;
+    std::string name;
+    bool exists = false, isDir = false;
+
+    int top() const { return folders.back().fd->fd; }
+    // The folder on top of the stack is itself the last component: the walk
+    // ends at its name in the folder below it ("." for the root).
+    void endAtTop()
+    {
+        if (folders.size() == 1)
+        {
+            dir = folders[0].fd;
+            name = ".";
+        }
+        else
+        {
+            dir = folders[folders.size() - 2].fd;
+            name = folders.back().name;
+            folders.pop_back();
+        }
+        exists = isDir = true;
+    }
+    std::string hostPath(const std::string& rootDir) const
+    {
+        std::string h = rootDir == "/" ? std::string() : rootDir;
+        for (size_t i = 1; i < folders.size(); ++i)
+            h += "/" + folders[i].name;
+        if (name != ".") h += "/" + name;
+        return h.empty() ? "/" : h;
+    }
+};
+
+APIRET step(Walk& w, const std::string& name, bool last);
+
+// Follows a link's text: an absolute one from the drive's root (it must name
+// the drive's folder first), a relative one from the link's folder. ".."
+// above the root leaves the drive.
+APIRET follow(Walk& w, const std::string& text, bool last)
+{
+    std::vector<std::string> parts;
+    for (std::string& p : splitHost(text))
+        if (p != ".") parts.push_back(std::move(p));
+    if (text.empty()) return ERROR_ACCESS_DENIED;
+    if (text[0] == '/')
+    {
+        if (parts.size() < w.rootParts.size()) return ERROR_ACCESS_DENIED;
+        for (size_t i = 0; i < w.rootParts.size(); ++i)
+            if (parts[i] != w.rootParts[i]) return ERROR_ACCESS_DENIED;
+        parts.erase(parts.begin(), parts.begin() + (long)w.rootParts.size());
+        w.folders.resize(1);
+    }
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        bool end = last && i + 1 == parts.size();
+        if (parts[i] == "..")
+        {
+            if (w.folders.size() == 1) return ERROR_ACCESS_DENIED;
+            w.folders.pop_back();
+            if (end) w.endAtTop();
+            continue;
+        }
+        APIRET rc = step(w, parts[i], end);
+        if (rc != NO_ERROR) return rc;
+    }
+    if (parts.empty() && last) w.endAtTop();
+    return NO_ERROR;
+}
+
+// Takes one step: the entry `name` of the folder on top. A folder on the way
+// is pushed; the last component is where the walk ends. Links are followed.
+APIRET step(Walk& w, const std::string& name, bool last)
+{
+    int fd = openOne(w.top(), name, O_PATH, 0);
+    if (fd < 0)
+    {
+        if (errno == ENOENT && last)
+        {
+            w.dir = w.folders.back().fd;
+            w.name = name;
+            w.exists = w.isDir = false;
+            return NO_ERROR;
+        }
+        return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+    }
+    Fd held = hold(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return ERROR_ACCESS_DENIED;
+    if (S_ISLNK(st.st_mode))
+    {
+        if (++w.links > maxLinks) return ERROR_ACCESS_DENIED;
+        char buf[PATH_MAX];
+        ssize_t n = ::readlinkat(fd, "", buf, sizeof buf);
+        if (n < 0 || n >= (ssize_t)sizeof buf) return ERROR_ACCESS_DENIED;
+        return follow(w, std::string(buf, (size_t)n), last);
+    }
+    if (!S_ISDIR(st.st_mode))
+    {
+        if (!last) return ERROR_PATH_NOT_FOUND;
+        w.dir = w.folders.back().fd;
+        w.name = name;
+        w.exists = true;
+        w.isDir = false;
+        return NO_ERROR;
+    }
+    w.folders.push_back({held, name});
+    if (last) w.endAtTop();
+    return NO_ERROR;
+}
+
 std::string joinOs2(int drive, const std::vector<std::string>& comps)
 {
     std::string s(1, (char)('A' + drive));
@@ -85,19 +299,6 @@ std::string joinOs2(int drive, const std::vector<std::string>& comps)
     return s;
 }
 
-// Where a symbolic link leads, as an absolute host path (lexically, when its
-// target does not exist).
-std::string linkTarget(const std::string& link)
-{
-    std::string real = core::hostRealPath(link);
-    if (!real.empty()) return real;
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
-    if (n < 0) return {};
-    std::string t(buf, (size_t)n);
-    if (t.empty() || t[0] != '/') t = link.substr(0, link.find_last_of('/')) + "/" + t;
-    return core::hostAbsolute(t);
-}
 } // namespace
 
 namespace core
@@ -190,6 +391,9 @@ APIRET fullNames(std::string_view os2path, int* driveOut, std::vector<std::strin
             if (!comps.empty()) comps.pop_back();
             continue;
         }
+        // OS/2's file systems drop the dots that end a name: X. is X.
+        size_t keep = c.find_last_not_of('.');
+        if (keep != std::string::npos) c.resize(keep + 1);
         if (c.size() > maxComponent) return ERROR_FILENAME_EXCED_RANGE;
         comps.push_back(std::move(c));
     }
@@ -210,6 +414,41 @@ std::string fullOs2Name(std::string_view os2path)
 }
 } // namespace core
 
+std::string fullName(std::string_view os2path) { return core::fullOs2Name(os2path); }
+
+std::vector<std::string> pathComponents(std::string_view os2path)
+{
+    if (os2path.size() >= 2 && os2path[1] == ':') os2path.remove_prefix(2);
+    return splitOs2(os2path);
+}
+
+size_t nameStart(std::string_view os2path)
+{
+    int cp = settings().codePage;
+    size_t start = 0;
+    for (size_t i = 0; i < os2path.size(); ++i)
+    {
+        unsigned char c = (unsigned char)os2path[i];
+        if (isLeadByte(cp, c) && i + 1 < os2path.size())
+            ++i;
+        else if (c == '\\' || c == '/' || c == ':')
+            start = i + 1;
+    }
+    return start;
+}
+
+bool isLeadByte(int codePage, unsigned char c)
+{
+    switch (codePage)
+    {
+    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return c >= 0x81 && c <= 0xFE;
+    default: return false;
+    }
+}
+
 APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
 {
     int drive;
@@ -219,50 +458,48 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
     const Drive& dr = machine().drives[drive];
     if (!dr.present) return ERROR_INVALID_DRIVE;
     if (dr.notready) return ERROR_NOT_READY;
-    if (!core::hostIsDir(dr.hostDir)) return ERROR_NOT_READY;
+    int root = ::open(dr.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return ERROR_NOT_READY;
 
-    ResolvedPath r;
-    r.drive = drive;
-    r.readonly = dr.readonly;
-    std::string host = dr.hostDir;
-    bool exists = true, isDir = true;
+    Walk w;
+    w.folders.push_back({hold(root), ""});
+    for (const std::string& p : splitHost(dr.hostDir))
+        w.rootParts.push_back(p);
+    if (comps.empty()) w.endAtTop();
     for (size_t i = 0; i < comps.size(); ++i)
     {
         bool last = i + 1 == comps.size();
-        if (!exists || !isDir) return ERROR_PATH_NOT_FOUND;
         std::string name;
-        if (!findEntry(host, comps[i], &name))
+        if (!findEntry(w.top(), comps[i], &name))
         {
             if (!last) return ERROR_PATH_NOT_FOUND;
-            host += "/" + comps[i]; // a new name keeps the case it was given
-            exists = isDir = false;
-            break;
+            name = comps[i]; // a new name keeps the case it was given
         }
         comps[i] = name;
-        std::string next = host + "/" + name;
-        struct stat st;
-        if (::lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        {
-            std::string target = linkTarget(next);
-            if (target.empty() || !insideRoot(target, dr.hostDir)) return ERROR_ACCESS_DENIED;
-            next = target;
-        }
-        host = next;
-        if (::stat(host.c_str(), &st) == 0)
-            isDir = S_ISDIR(st.st_mode);
-        else
-        {
-            if (!last) return ERROR_PATH_NOT_FOUND;
-            exists = isDir = false; // a link to a name not yet made
-        }
+        if ((rc = step(w, name, last)) != NO_ERROR) return rc;
     }
+    ResolvedPath r;
+    r.drive = drive;
+    r.readonly = dr.readonly;
     r.os2 = joinOs2(drive, comps);
-    r.host = host;
-    r.exists = exists;
-    r.isDir = exists && isDir;
+    r.host = w.hostPath(dr.hostDir);
+    r.exists = w.exists;
+    r.isDir = w.exists && w.isDir;
     r.parentExists = true;
+    r.dir = w.dir;
+    r.name = w.name;
     *out = std::move(r);
     return NO_ERROR;
+}
+
+int openIn(int dirFd, const std::string& name, int flags, unsigned mode)
+{
+    return openOne(dirFd, name, flags, mode);
+}
+
+HostFd::~HostFd()
+{
+    if (fd >= 0) ::close(fd);
 }
 
 std::string os2PathOfHost(std::string_view hostPath)
@@ -290,32 +527,6 @@ std::string os2PathOfHost(std::string_view hostPath)
     const std::string& root = machine().drives[best].hostDir;
     std::string rest = real.substr(root == "/" ? 0 : root.size());
     return joinOs2(best, splitOs2(rest));
-}
-
-APIRET writeWholeFile(std::string_view os2path, std::string_view bytes)
-{
-    ResolvedPath r;
-    APIRET rc = resolvePath(os2path, &r);
-    if (rc != NO_ERROR) return rc;
-    if (r.readonly || r.isDir) return ERROR_ACCESS_DENIED;
-    struct stat st;
-    int64_t old = (r.exists && ::stat(r.host.c_str(), &st) == 0) ? (int64_t)st.st_size : 0;
-    int64_t delta = (int64_t)bytes.size() - old;
-    if (!chargeDrive(r.drive, delta)) return ERROR_DISK_FULL;
-    if (!core::hostWriteAtomic(r.host, bytes))
-    {
-        int err = errno;
-        chargeDrive(r.drive, -delta);
-        return err == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
-    }
-    return NO_ERROR;
-}
-
-bool readWholeFile(std::string_view os2path, std::string* bytes)
-{
-    ResolvedPath r;
-    if (resolvePath(os2path, &r) != NO_ERROR || !r.exists || r.isDir) return false;
-    return core::hostReadFile(r.host, bytes);
 }
 
 } // namespace os2host

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "dos_internal.h"
@@ -70,12 +71,35 @@ bool faulted(std::string_view call, std::string_view target, APIRET* rc)
 
 bool badFileName(std::string_view p)
 {
-    size_t cut = p.find_last_of("\\/:");
-    std::string_view name = cut == std::string_view::npos ? p : p.substr(cut + 1);
+    std::string_view name = p.substr(os2host::nameStart(p));
     if (name.empty())
         return true;
-    for (unsigned char c : name)
-        if (c < 0x20 || std::strchr("<>|\"*?", c))
+    int cp = os2host::settings().codePage;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = (unsigned char)name[i];
+        if (os2host::isLeadByte(cp, c) && i + 1 < name.size())
+            ++i; // the second byte of a character is no character of its own
+        else if (c < 0x20 || std::strchr("<>|\"*?", c))
+            return true;
+    }
+    return false;
+}
+
+bool reservedDevice(std::string_view name)
+{
+    static const char* const devices[] = {"CON",  "NUL",  "PRN",    "LPT1", "LPT2",    "LPT3",   "COM1",
+                                          "COM2", "COM3", "COM4",   "CLOCK$", "KBD$", "SCREEN$", "MOUSE$",
+                                          "POINTER$"};
+    for (const char* d : devices)
+        if (strcasecmp(std::string(name).c_str(), d) == 0)
+            return true;
+    return false;
+}
+
+bool reservedInPath(std::string_view os2path)
+{
+    for (const std::string& c : os2host::pathComponents(os2host::fullName(os2path)))
+        if (reservedDevice(c))
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 // Directories, the current drive and directory, and free space.
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@ namespace dos
 {
 namespace
 {
+constexpr int64_t kFolderBytes = 4096;
+
 bool present(int drive) { return drive >= 0 && drive < 26 && os2host::machine().drives[drive].present; }
 
 // Drive number of the calls' convention (0 = current, 1 = A:) as an index.
@@ -26,8 +29,6 @@ APIRET resolveFolder(std::string_view call, const char* path, os2host::ResolvedP
     if (!r->exists || !r->isDir)
         return ERROR_PATH_NOT_FOUND;
     *rel = r->os2.size() > 3 ? r->os2.substr(3) : std::string();
-    while (!rel->empty() && rel->back() == '\\')
-        rel->pop_back();
     return NO_ERROR;
 }
 
@@ -64,6 +65,9 @@ using namespace dos;
 
 APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
 {
+    // No folder can be named as a device, nor lie below such a name.
+    if (pszDirName && reservedInPath(pszDirName))
+        return ERROR_ACCESS_DENIED;
     os2host::ResolvedPath r;
     APIRET rc = resolveForCall("DosCreateDir", pszDirName, &r);
     if (rc != NO_ERROR)
@@ -74,8 +78,14 @@ APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
         return ERROR_ACCESS_DENIED;
     if (!r.parentExists)
         return ERROR_PATH_NOT_FOUND;
-    if (mkdir(r.host.c_str(), 0777) != 0)
-        return rcOfErrno(errno);
+    // A folder takes one allocation unit of the drive.
+    if (!os2host::chargeDrive(r.drive, kFolderBytes))
+        return ERROR_ACCESS_DENIED;
+    if (mkdirat(r.dirFd(), r.name.c_str(), 0777) != 0) {
+        int err = errno;
+        os2host::chargeDrive(r.drive, -kFolderBytes);
+        return rcOfErrno(err);
+    }
     return NO_ERROR;
 }
 
@@ -91,8 +101,9 @@ APIRET DosDeleteDir(PCSZ pszDir)
         return ERROR_ACCESS_DENIED;
     if (strcasecmp(os2host::currentDirOf(r.drive).c_str(), rel.c_str()) == 0)
         return ERROR_CURRENT_DIRECTORY;
-    if (rmdir(r.host.c_str()) != 0)
+    if (unlinkat(r.dirFd(), r.name.c_str(), AT_REMOVEDIR) != 0)
         return errno == ENOTEMPTY || errno == EEXIST ? ERROR_ACCESS_DENIED : rcOfErrno(errno);
+    os2host::chargeDrive(r.drive, -kFolderBytes);
     return NO_ERROR;
 }
 

@@ -17,6 +17,18 @@ namespace os2host
 // never loaded.
 OS2HOST_API bool findModule(std::string_view name, std::string* host, std::string* os2);
 
+// The whole of a file on the machine, read as DosOpen and DosRead read it
+// (their `[faults]` on the file's OS/2 name, share modes). ERROR_FILE_NOT_FOUND
+// or ERROR_PATH_NOT_FOUND when it is not there.
+OS2HOST_API APIRET readFile(std::string_view os2path, std::string* bytes);
+// Gives a file new contents, or makes it, with the checks of DosOpen and
+// DosWrite on its OS/2 name: `[faults]`, a read-only drive or file, share
+// modes, the drive's budget (the new file needs its room before the old
+// one gives its own back). The contents go into a new file in the same
+// folder, flushed, then renamed over the old one, which keeps its mode and
+// owner; a failure on the way leaves the old file as it was.
+OS2HOST_API APIRET replaceFile(std::string_view os2path, std::string_view bytes);
+
 } // namespace os2host
 
 // The C runtime's streams and conversions, which the static part of the

@@ -35,14 +35,21 @@ APIRET resolveForCall(std::string_view call, const char* os2path, os2host::Resol
 bool faulted(std::string_view call, std::string_view target, APIRET* rc);
 
 // True when the last component of a path holds a character that OS/2 file
-// names cannot hold.
+// names cannot hold (read character by character in the process's code page).
 bool badFileName(std::string_view os2path);
+// The names OS/2 keeps for its devices (CON, NUL, PRN, LPT1-LPT3, COM1-COM4,
+// CLOCK$, KBD$, SCREEN$, MOUSE$, POINTER$), in any case; no file or folder
+// can have one. reservedInPath: any component of the path's full name.
+bool reservedDevice(std::string_view name);
+bool reservedInPath(std::string_view os2path);
+// The last component of a path.
+inline std::string_view lastName(std::string_view os2path) { return os2path.substr(os2host::nameStart(os2path)); }
 
 // One open file of the machine.
 struct OpenFile
 {
     int fd = -1;
-    int drive = -1;
+    int drive = -1; // -1: a device (not seekable, no budget)
     bool canRead = false;
     bool canWrite = false;
     std::string os2; // full OS/2 path

@@ -4,16 +4,19 @@
 // when the file closes or the process ends) on marker bytes far beyond any
 // real data, one each for "reads", "writes", "denies readers" and "denies
 // writers"; an open that conflicts finds the opposite marker taken.
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "dos_host.h"
 #include "dos_internal.h"
 
 namespace dos
@@ -165,6 +168,30 @@ APIRET writeAt(OpenFile& f, uint64_t pos, const void* data, size_t size, size_t*
     return rc;
 }
 
+namespace
+{
+// A device name: NUL discards what is written and reads as empty; the layer
+// has nothing behind the other names, and they never become files.
+APIRET openDevice(const std::string& os2, bool reads, bool writes, OpenFile* out, ULONG* action)
+{
+    if (strcasecmp(std::string(lastName(os2)).c_str(), "NUL") != 0)
+        return ERROR_ACCESS_DENIED;
+    int fd = open("/dev/null", (reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return rcOfErrno(errno);
+    OpenFile f;
+    f.fd = fd;
+    f.drive = -1;
+    f.canRead = reads;
+    f.canWrite = writes;
+    f.os2 = os2;
+    *out = f;
+    if (action)
+        *action = FILE_EXISTED;
+    return NO_ERROR;
+}
+} // namespace
+
 APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG attr, ULONG openFlags, ULONG openMode,
                 OpenFile* out, ULONG* action)
 {
@@ -191,6 +218,8 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
     bool writes = access != OPEN_ACCESS_READONLY;
     bool denyRead = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYREAD;
     bool denyWrite = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYWRITE;
+    if (reservedDevice(lastName(r.os2)))
+        return openDevice(r.os2, reads, writes, out, action);
     bool created = false;
     bool replace = false;
     if (r.exists) {
@@ -209,19 +238,21 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
     bool modifies = writes || replace || created;
     if (modifies && readonlyDrive(r.drive))
         return ERROR_ACCESS_DENIED;
-    // A read-only file stays so whoever runs the machine (even the host's
-    // superuser, whom the host itself would let write).
-    struct stat st;
-    if (modifies && r.exists && stat(r.host.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
-        return ERROR_ACCESS_DENIED;
 
-    int fd;
-    if (created)
-        fd = open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    else
-        fd = open(r.host.c_str(), (modifies ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Opened through the folder the path was checked in, following no link.
+    int fd = created ? os2host::openIn(r.dirFd(), r.name, O_RDWR | O_CREAT | O_EXCL, 0666)
+                     : os2host::openIn(r.dirFd(), r.name, modifies ? O_RDWR : O_RDONLY);
     if (fd < 0)
         return rcOfErrno(errno);
+    if (!created) {
+        // A read-only file stays so whoever runs the machine (even the host's
+        // superuser, whom the host itself would let write).
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (modifies && (st.st_mode & S_IWUSR) == 0)) {
+            close(fd);
+            return ERROR_ACCESS_DENIED;
+        }
+    }
 
     OpenFile f;
     f.fd = fd;
@@ -232,7 +263,7 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
     auto undo = [&](APIRET failure) {
         close(fd);
         if (created)
-            unlink(r.host.c_str());
+            unlinkat(r.dirFd(), r.name.c_str(), 0);
         return failure;
     };
     if (!claimShare(fd, reads, writes, denyRead, denyWrite))
@@ -434,11 +465,11 @@ APIRET DosDelete(PCSZ pszFile)
         return ERROR_FILE_NOT_FOUND;
     if (r.isDir || readonlyDrive(r.drive))
         return ERROR_ACCESS_DENIED;
-    int fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = os2host::openIn(r.dirFd(), r.name, O_RDONLY);
     if (fd < 0)
         return rcOfErrno(errno);
     struct stat st;
-    bool ok = fstat(fd, &st) == 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // An open file stays, as on OS/2; so does a read-only one.
     bool busy = openElsewhere(fd);
     close(fd);
@@ -448,7 +479,7 @@ APIRET DosDelete(PCSZ pszFile)
         return ERROR_SHARING_VIOLATION;
     if ((st.st_mode & S_IWUSR) == 0)
         return ERROR_ACCESS_DENIED;
-    if (unlink(r.host.c_str()) != 0)
+    if (unlinkat(r.dirFd(), r.name.c_str(), 0) != 0)
         return rcOfErrno(errno);
     if (st.st_nlink <= 1)
         os2host::chargeDrive(r.drive, -(int64_t)st.st_size);
@@ -471,20 +502,26 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
         return ERROR_PATH_NOT_FOUND;
     if (badFileName(to.os2))
         return ERROR_INVALID_NAME;
+    if (reservedDevice(lastName(to.os2)))
+        return ERROR_ACCESS_DENIED;
     // A new name that differs only in case renames the file itself.
     bool sameFile = to.exists && to.host == from.host;
     if ((to.exists && !sameFile) || readonlyDrive(from.drive))
         return ERROR_ACCESS_DENIED;
-    std::string target = to.host;
+    std::string target = to.name;
     if (sameFile) {
         // The found name has the old case; the new one is as the caller wrote it.
-        std::string_view given(pszNew);
-        size_t name = given.find_last_of("\\/:");
-        size_t cut = to.host.find_last_of('/');
-        target = to.host.substr(0, cut + 1) + std::string(given.substr(name == std::string_view::npos ? 0 : name + 1));
+        target = std::string(lastName(os2host::fullName(pszNew)));
+        if (target == from.name)
+            return NO_ERROR;
     }
-    if (rename(from.host.c_str(), target.c_str()) != 0)
-        return rcOfErrno(errno);
+    if (renameat2(from.dirFd(), from.name.c_str(), to.dirFd(), target.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system that cannot promise it: the new name was free when it was looked up.
+        struct stat st;
+        if (errno != EINVAL || fstatat(to.dirFd(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+            renameat(from.dirFd(), from.name.c_str(), to.dirFd(), target.c_str()) != 0)
+            return rcOfErrno(errno);
+    }
     return NO_ERROR;
 }
 
@@ -540,5 +577,132 @@ APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
     closeFile(&dst);
     if (rc != NO_ERROR && action != FILE_EXISTED)
         DosDelete(dstPath.c_str());
+    return rc;
+}
+
+// ---- Whole files for the layer's own stand-ins ----------------------------------------
+
+namespace
+{
+bool readAll(int fd, std::string* bytes)
+{
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        out.append(buf, (size_t)n);
+    }
+    *bytes = std::move(out);
+    return true;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+} // namespace
+
+APIRET os2host::readFile(std::string_view os2path, std::string* bytes)
+{
+    std::string path(os2path);
+    os2host::ResolvedPath r;
+    APIRET rc = resolveForCall("DosOpen", path.c_str(), &r, false);
+    if (rc != NO_ERROR)
+        return rc;
+    if (reservedDevice(lastName(r.os2)) || r.isDir)
+        return ERROR_ACCESS_DENIED;
+    if (!r.exists)
+        return ERROR_FILE_NOT_FOUND;
+    int fd = os2host::openIn(r.dirFd(), r.name, O_RDONLY);
+    if (fd < 0)
+        return rcOfErrno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        rc = ERROR_ACCESS_DENIED;
+    else if (!claimShare(fd, true, false, false, false))
+        rc = ERROR_SHARING_VIOLATION;
+    else if (!faulted("DosRead", r.os2, &rc) && !readAll(fd, bytes))
+        rc = ERROR_READ_FAULT;
+    close(fd);
+    return rc;
+}
+
+APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes)
+{
+    std::string path(os2path);
+    os2host::ResolvedPath r;
+    APIRET rc = resolveForCall("DosOpen", path.c_str(), &r, false);
+    if (rc != NO_ERROR)
+        return rc;
+    if (badFileName(r.os2))
+        return ERROR_INVALID_NAME;
+    if (reservedDevice(lastName(r.os2)) || r.isDir || readonlyDrive(r.drive))
+        return ERROR_ACCESS_DENIED;
+    // The old file is checked as DosOpen checks a file opened for writing,
+    // and held with the markers of a writer while it is replaced.
+    int old = -1;
+    struct stat was{};
+    if (r.exists) {
+        old = os2host::openIn(r.dirFd(), r.name, O_RDONLY);
+        if (old < 0)
+            return rcOfErrno(errno);
+        if (fstat(old, &was) != 0 || !S_ISREG(was.st_mode) || (was.st_mode & S_IWUSR) == 0)
+            rc = ERROR_ACCESS_DENIED;
+        else if (!claimShare(old, false, true, false, false))
+            rc = ERROR_SHARING_VIOLATION;
+    }
+    if (rc == NO_ERROR && faulted("DosWrite", r.os2, &rc)) {
+    } else if (rc == NO_ERROR && !os2host::chargeDrive(r.drive, (int64_t)bytes.size()))
+        rc = ERROR_DISK_FULL;
+    if (rc != NO_ERROR) {
+        if (old >= 0)
+            close(old);
+        return rc;
+    }
+
+    // A new file next to the old one, flushed, then renamed over it: a
+    // failure on the way leaves the old file as it was.
+    static std::atomic<unsigned> serial{0};
+    std::string temp = r.name + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    int fd = os2host::openIn(r.dirFd(), temp, O_WRONLY | O_CREAT | O_EXCL, r.exists ? 0600 : 0666);
+    if (fd < 0)
+        rc = rcOfErrno(errno);
+    else {
+        struct stat now{};
+        // The file keeps its mode and its owner.
+        if (r.exists && (fchmod(fd, was.st_mode & 07777) != 0 || fstat(fd, &now) != 0 ||
+                         ((now.st_uid != was.st_uid || now.st_gid != was.st_gid) &&
+                          fchown(fd, was.st_uid, was.st_gid) != 0)))
+            rc = ERROR_ACCESS_DENIED;
+        else if (!writeAll(fd, bytes) || fsync(fd) != 0)
+            rc = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+        if (close(fd) != 0 && rc == NO_ERROR)
+            rc = ERROR_WRITE_FAULT;
+        if (rc == NO_ERROR && renameat(r.dirFd(), temp.c_str(), r.dirFd(), r.name.c_str()) != 0)
+            rc = rcOfErrno(errno);
+        if (rc != NO_ERROR)
+            unlinkat(r.dirFd(), temp.c_str(), 0);
+    }
+    if (old >= 0)
+        close(old);
+    if (rc != NO_ERROR)
+        os2host::chargeDrive(r.drive, -(int64_t)bytes.size());
+    else if (r.exists && was.st_nlink <= 1)
+        os2host::chargeDrive(r.drive, -(int64_t)was.st_size); // the old file's bytes are free again
     return rc;
 }

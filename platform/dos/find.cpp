@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "dos_internal.h"
@@ -123,13 +124,12 @@ APIRET fillBuffer(Search& s, PVOID buf, ULONG cb, PULONG count)
 APIRET collect(const char* wanted, ULONG attr, Search* out)
 {
     std::string_view text(wanted);
-    size_t cut = text.find_last_of("\\/:");
+    size_t cut = os2host::nameStart(text);
     std::string dir;
-    std::string_view pattern = text;
-    if (cut != std::string_view::npos) {
-        dir = std::string(text.substr(0, cut + 1));
-        pattern = text.substr(cut + 1);
-        if (text[cut] == ':')
+    std::string_view pattern = text.substr(cut);
+    if (cut > 0) {
+        dir = std::string(text.substr(0, cut));
+        if (text[cut - 1] == ':')
             dir += ".";
     } else {
         dir = ".";
@@ -144,29 +144,39 @@ APIRET collect(const char* wanted, ULONG attr, Search* out)
         return ERROR_PATH_NOT_FOUND;
     bool atRoot = r.os2.size() <= 3;
     bool readonly = os2host::machine().drives[r.drive].readonly;
+    std::string prefix = r.os2 + (r.os2.back() == '\\' && atRoot ? "" : "\\");
+    out->entries.clear();
+    out->next = 0;
+    // What an entry is: a link counts as what it leads to, and only while
+    // that lies on the drive (one leading out is no entry at all).
+    auto status = [&](const std::string& name, struct stat* st) {
+        os2host::ResolvedPath one;
+        return os2host::resolvePath(prefix + name, &one) == NO_ERROR && one.exists &&
+               fstatat(one.dirFd(), one.name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               (S_ISDIR(st->st_mode) || S_ISREG(st->st_mode));
+    };
     if (pattern.find_first_of("*?") == std::string_view::npos && pattern != "." && pattern != "..") {
         // One name: looked up as a path, without reading the whole folder.
-        std::string full = r.os2;
-        if (full.back() != '\\')
-            full += '\\';
-        full += pattern;
         os2host::ResolvedPath one;
         struct stat st;
-        out->entries.clear();
-        out->next = 0;
-        if (os2host::resolvePath(full, &one) != NO_ERROR || !one.exists || stat(one.host.c_str(), &st) != 0 ||
+        if (os2host::resolvePath(prefix + std::string(pattern), &one) != NO_ERROR || !one.exists ||
+            fstatat(one.dirFd(), one.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)))
             return NO_ERROR;
         Entry e;
-        e.name = one.host.substr(one.host.find_last_of('/') + 1);
+        e.name = std::string(lastName(one.os2));
         fillStatus(st, readonly, &e.status);
         if (e.name.size() < CCHMAXPATHCOMP && attributesMatch(attr, e.status.attrFile))
             out->entries.push_back(std::move(e));
         return NO_ERROR;
     }
-    DIR* d = opendir(r.host.c_str());
-    if (!d)
+    int fd = os2host::openIn(r.dirFd(), r.name, O_RDONLY | O_DIRECTORY);
+    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+    if (!d) {
+        if (fd >= 0)
+            close(fd);
         return ERROR_PATH_NOT_FOUND;
+    }
     std::vector<Entry> found;
     while (dirent* de = readdir(d)) {
         std::string_view name = de->d_name;
@@ -176,15 +186,8 @@ APIRET collect(const char* wanted, ULONG attr, Search* out)
         struct stat st;
         if (fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (S_ISLNK(st.st_mode)) {
-            // A link counts as what it leads to, and only while that lies on
-            // the drive: one leading out is no entry at all.
-            os2host::ResolvedPath target;
-            std::string full = r.os2 + (r.os2.back() == '\\' ? "" : "\\") + de->d_name;
-            if (os2host::resolvePath(full, &target) != NO_ERROR || !target.exists ||
-                fstatat(dirfd(d), de->d_name, &st, 0) != 0)
-                continue;
-        }
+        if (S_ISLNK(st.st_mode) && !status(de->d_name, &st))
+            continue;
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
             continue;
         Entry e;
@@ -293,8 +296,10 @@ APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULO
     if (!r.exists)
         return ERROR_FILE_NOT_FOUND;
     struct stat st;
-    if (stat(r.host.c_str(), &st) != 0)
+    if (fstatat(r.dirFd(), r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return ERROR_FILE_NOT_FOUND;
+    if (S_ISLNK(st.st_mode))
+        return ERROR_ACCESS_DENIED; // made a link since it was looked up
     FILESTATUS3 fs;
     fillStatus(st, os2host::machine().drives[r.drive].readonly, &fs);
     std::memcpy(pInfoBuf, &fs, sizeof fs);

@@ -52,13 +52,12 @@ std::string upper(std::string_view s)
 // "C:\X\MDM.DLL" -> "MDM"
 std::string stemOf(std::string_view path)
 {
-    size_t cut = path.find_last_of("\\/:");
-    std::string_view base = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    std::string_view base = dos::lastName(path);
     size_t dot = base.find('.');
     return upper(dot == std::string_view::npos ? base : base.substr(0, dot));
 }
 
-bool isPath(std::string_view name) { return name.find_first_of("\\/:") != std::string_view::npos; }
+bool isPath(std::string_view name) { return os2host::nameStart(name) > 0; }
 
 // The file a module name stands for, along libpath, then the layer's own
 // libraries. False when there is none.

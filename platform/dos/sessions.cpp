@@ -66,9 +66,9 @@ APIRET rcOfExecErrno(int err)
 }
 
 // Copies the program into a memory file; -1 on failure with *rc set.
-int programImage(const std::string& host, std::string_view name, APIRET* rc)
+int programImage(const os2host::ResolvedPath& r, std::string_view name, APIRET* rc)
 {
-    int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = os2host::openIn(r.dirFd(), r.name, O_RDONLY);
     if (in < 0) {
         *rc = rcOfErrno(errno);
         return -1;
@@ -246,8 +246,7 @@ APIRET prepareStart(const std::string& program, const std::string& inputs, const
         return ERROR_FILE_NOT_FOUND;
     if (r.isDir)
         return ERROR_ACCESS_DENIED;
-    std::string name = r.os2.substr(r.os2.find_last_of('\\') + 1);
-    st->image = programImage(r.host, name, &rc);
+    st->image = programImage(r, lastName(r.os2), &rc);
     if (st->image < 0)
         return rc;
     st->os2 = r.os2;

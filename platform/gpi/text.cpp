@@ -15,18 +15,6 @@ namespace gpi
 namespace
 {
 
-bool isDbcsPage(int cp)
-{
-    return cp == 932 || cp == 936 || cp == 949 || cp == 950;
-}
-
-bool isLeadByte(int cp, unsigned char b)
-{
-    if (cp == 932)
-        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    return isDbcsPage(cp) && b >= 0x81 && b <= 0xFE;
-}
-
 // One code page's converter, with the decoded characters remembered.
 struct CodePage
 {
@@ -103,7 +91,7 @@ Decoded decodeText(const char* bytes, LONG count)
     LONG i = 0;
     while (i < count)
     {
-        size_t n = isLeadByte(cp.cp, b[i]) && i + 1 < count ? 2 : 1;
+        size_t n = os2host::isLeadByte(cp.cp, b[i]) && i + 1 < count ? 2 : 1;
         d.offsets.push_back(i);
         d.chars.push_back(cp.decode(b + i, n));
         i += (LONG)n;

@@ -1,6 +1,7 @@
 // Text INI model: see initext.h.
 #include "initext.h"
 
+#include "dos_host.h"
 #include "host.h"
 
 namespace initext
@@ -36,51 +37,78 @@ File parse(std::string_view text)
     size_t pos = 0;
     while (pos < text.size()) {
         size_t eol = text.find('\n', pos);
-        std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
-        pos = eol == std::string_view::npos ? text.size() : eol + 1;
+        size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+        std::string_view raw = text.substr(pos, next - pos);
+        std::string_view line = raw;
+        if (!line.empty() && line.back() == '\n')
+            line.remove_suffix(1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (pos == 0 && eol != std::string_view::npos)
+            f.eol = std::string(raw.substr(line.size()));
+        pos = next;
         std::string_view t = trim(line);
         std::vector<Entry>& into = f.sections.empty() ? f.preamble : f.sections.back().entries;
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-            f.sections.push_back(Section{std::string(trim(t.substr(1, t.size() - 2))), {}});
+            f.sections.push_back(Section{std::string(trim(t.substr(1, t.size() - 2))), std::string(raw), {}});
             continue;
         }
         size_t eq = line.find('=');
         if (eq == std::string_view::npos || trim(line.substr(0, eq)).empty() || t[0] == ';') {
-            if (!t.empty())
-                into.push_back(Entry{"", std::string(line)});
+            into.push_back(Entry{"", std::string(line), std::string(raw)});
             continue;
         }
         // Values are kept byte for byte: blanks can matter to their owners.
-        into.push_back(Entry{std::string(trim(line.substr(0, eq))), std::string(line.substr(eq + 1))});
+        into.push_back(
+            Entry{std::string(trim(line.substr(0, eq))), std::string(line.substr(eq + 1)), std::string(raw)});
     }
     return f;
 }
 
 namespace
 {
-void formatEntries(const std::vector<Entry>& entries, std::string* out)
+bool blank(const Entry& e) { return e.key.empty() && trim(e.value).empty(); }
+
+// Appends one line; a line read without a line end (the file's last) gets
+// one before anything follows it.
+void emit(std::string* out, std::string_view line, const std::string& eol)
+{
+    if (!out->empty() && out->back() != '\n')
+        *out += eol;
+    *out += line;
+}
+
+void formatEntries(const std::vector<Entry>& entries, const std::string& eol, std::string* out)
 {
     for (const Entry& e : entries) {
-        if (e.key.empty())
-            *out += e.value;
+        if (!e.line.empty())
+            emit(out, e.line, eol);
         else
-            *out += e.key + "=" + e.value;
-        *out += "\r\n";
+            emit(out, (e.key.empty() ? e.value : e.key + "=" + e.value) + eol, eol);
     }
+}
+
+bool endsWithBlankLine(const std::string& out)
+{
+    return out.size() >= 2 && out.back() == '\n' &&
+           (out[out.size() - 2] == '\n' || (out[out.size() - 2] == '\r' && out.size() >= 3 && out[out.size() - 3] == '\n'));
 }
 } // namespace
 
 std::string format(const File& file)
 {
     std::string out;
-    formatEntries(file.preamble, &out);
-    for (size_t i = 0; i < file.sections.size(); ++i) {
-        if (i > 0 || !file.preamble.empty())
-            out += "\r\n";
-        out += "[" + file.sections[i].name + "]\r\n";
-        formatEntries(file.sections[i].entries, &out);
+    formatEntries(file.preamble, file.eol, &out);
+    for (const Section& s : file.sections) {
+        if (!s.line.empty())
+            emit(&out, s.line, file.eol);
+        else {
+            // A new section stands apart from what comes before it.
+            if (!out.empty() && !endsWithBlankLine(out))
+                emit(&out, file.eol, file.eol);
+            emit(&out, "[" + s.name + "]" + file.eol, file.eol);
+        }
+        formatEntries(s.entries, file.eol, &out);
     }
     return out;
 }
@@ -102,7 +130,7 @@ Section& section(File& file, std::string_view name)
 {
     if (Section* s = findSection(file, name))
         return *s;
-    file.sections.push_back(Section{std::string(name), {}});
+    file.sections.push_back(Section{std::string(name), "", {}});
     return file.sections.back();
 }
 
@@ -135,10 +163,16 @@ void set(Section& s, std::string_view key, std::string_view v)
 {
     for (Entry& e : s.entries)
         if (!e.key.empty() && sameName(e.key, key)) {
-            e.value = std::string(v);
+            if (e.value != v) {
+                e.value = std::string(v);
+                e.line.clear();
+            }
             return;
         }
-    s.entries.push_back(Entry{std::string(key), std::string(v)});
+    size_t at = s.entries.size();
+    while (at > 0 && blank(s.entries[at - 1]))
+        --at;
+    s.entries.insert(s.entries.begin() + (long)at, Entry{std::string(key), std::string(v), ""});
 }
 
 void remove(Section& s, std::string_view key)
@@ -153,14 +187,13 @@ void remove(Section& s, std::string_view key)
 
 bool load(std::string_view os2path, File* file)
 {
-    os2host::ResolvedPath r;
-    APIRET rc = os2host::resolvePath(os2path, &r);
-    if (rc == ERROR_PATH_NOT_FOUND || (rc == NO_ERROR && !r.exists)) {
+    std::string text;
+    APIRET rc = os2host::readFile(os2path, &text);
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) {
         *file = File();
         return true;
     }
-    std::string text;
-    if (rc != NO_ERROR || r.isDir || !os2host::readWholeFile(os2path, &text))
+    if (rc != NO_ERROR)
         return false;
     *file = parse(text);
     return true;
@@ -177,7 +210,7 @@ bool save(std::string_view os2path, const File& file)
         if (!r.exists && DosCreateDir(dir.c_str(), nullptr) != NO_ERROR)
             return false;
     }
-    return os2host::writeWholeFile(os2path, format(file)) == NO_ERROR;
+    return os2host::replaceFile(os2path, format(file)) == NO_ERROR;
 }
 
 bool validValue(std::string_view v) { return v.find_first_of("\r\n") == std::string_view::npos; }

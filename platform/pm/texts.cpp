@@ -250,21 +250,6 @@ LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer)
     return (LONG)n;
 }
 
-namespace
-{
-bool leadByte(ULONG cp, unsigned char c)
-{
-    switch (cp)
-    {
-    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    case 936:
-    case 949:
-    case 950: return c >= 0x81 && c <= 0xFE;
-    }
-    return false;
-}
-} // namespace
-
 PCSZ WinNextChar(HAB hab, ULONG idcp, ULONG idcc, PCSZ psz)
 {
     if (!psz)
@@ -272,7 +257,7 @@ PCSZ WinNextChar(HAB hab, ULONG idcp, ULONG idcc, PCSZ psz)
     if (*psz == 0)
         return psz;
     ULONG cp = idcp ? idcp : (ULONG)os2host::settings().codePage;
-    if (leadByte(cp, (unsigned char)psz[0]) && psz[1] != 0)
+    if (os2host::isLeadByte((int)cp, (unsigned char)psz[0]) && psz[1] != 0)
         return psz + 2;
     return psz + 1;
 }

@@ -120,12 +120,27 @@ bool folderExists(initext::File& ini, const std::string& location)
     return os2host::resolvePath(location, &r) == NO_ERROR && r.exists && r.isDir;
 }
 
+// The handle an object section is kept under, or 0.
+unsigned long handleOf(const initext::Section& s)
+{
+    return isObjectSection(s) ? std::strtoul(s.name.substr(sizeof kObjectPrefix - 1).c_str(), nullptr, 0) : 0;
+}
+
+// A handle above every one in use, whatever the counter says (it may be
+// missing, unreadable or behind); 0 when none is left.
 HOBJECT nextHandle(initext::File& ini)
 {
     initext::Section& d = initext::section(ini, kDesktop);
-    unsigned long h = std::strtoul(initext::value(d, "NextHandle", "0").c_str(), nullptr, 0);
-    if (h < kFirstHandle || h > 0xFFFFFFF0UL)
+    std::string counter = initext::value(d, "NextHandle");
+    char* end = nullptr;
+    unsigned long h = std::strtoul(counter.c_str(), &end, 0);
+    if (counter.empty() || *end != 0 || h < kFirstHandle)
         h = kFirstHandle;
+    for (const initext::Section& s : ini.sections)
+        if (unsigned long used = handleOf(s); used >= h && used < 0xFFFFFFFFUL)
+            h = used + 1;
+    if (h > 0xFFFFFFF0UL)
+        return 0;
     initext::set(d, "NextHandle", std::to_string(h + 1));
     return (HOBJECT)h;
 }
@@ -146,14 +161,15 @@ HOBJECT createObject(const std::string& cls, const std::string& title, const std
     HOBJECT h;
     if (old && flags == CO_UPDATEIFEXISTS) {
         // The object stays; the new setup applies over its own.
-        h = (HOBJECT)std::strtoul(old->name.substr(sizeof kObjectPrefix - 1).c_str(), nullptr, 0);
+        h = (HOBJECT)handleOf(*old);
         initext::set(*old, "Setup", mergeSetup(initext::value(*old, "Setup"), setup));
         if (!title.empty())
             initext::set(*old, "Title", title);
     } else {
         if (old)
             initext::removeSection(ini, old->name);
-        h = nextHandle(ini);
+        if ((h = nextHandle(ini)) == 0)
+            return 0;
         initext::Section& s = initext::section(ini, kObjectPrefix + std::to_string(h));
         initext::set(s, "Class", cls);
         initext::set(s, "Title", title);

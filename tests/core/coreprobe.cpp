@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dos_host.h"
 #include "host.h"
 
 using namespace os2host;
@@ -143,12 +144,12 @@ int main(int argc, char** argv)
         else if (cmd == "write") // os2 path, text
         {
             const char* p = arg();
-            std::printf("write rc=%u\n", writeWholeFile(p, arg()));
+            std::printf("write rc=%u\n", replaceFile(p, arg()));
         }
         else if (cmd == "read")
         {
             std::string b;
-            bool ok = readWholeFile(arg(), &b);
+            bool ok = readFile(arg(), &b) == NO_ERROR;
             std::printf("read %d [%s]\n", ok ? 1 : 0, b.c_str());
         }
         else if (cmd == "settings")

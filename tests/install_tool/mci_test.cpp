@@ -349,9 +349,9 @@ TEST(MultimediaLibrary, KeepsWhatItDoesNotKnow)
     m.write(kIni, "; written by hand\r\n[Other]\r\nKey= value with blanks \r\nodd line\r\n");
     m.runProgram(STANDIN_PROBE, {"install", "Dev"});
     std::string text = m.read(kIni);
-    EXPECT_EQ(text.rfind("; written by hand\r\n\r\n[Other]\r\nKey= value with blanks \r\nodd line\r\n", 0), 0u)
+    EXPECT_EQ(text.rfind("; written by hand\r\n[Other]\r\nKey= value with blanks \r\nodd line\r\n\r\n[Device Dev]\r\n", 0),
+              0u)
         << text;
-    EXPECT_NE(text.find("[Device Dev]\r\n"), std::string::npos);
 }
 
 TEST(MultimediaLibrary, ReadOnlyDriveIsAnIniError)
