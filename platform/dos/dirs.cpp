@@ -62,7 +62,7 @@ static void allocationOf(uint64_t freeBytes, uint64_t totalBytes, FSALLOCATE* ou
 
 using namespace dos;
 
-APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
+static APIRET createDir(PCSZ pszDirName)
 {
     os2host::ResolvedPath r;
     APIRET rc = resolveForCall("DosCreateDir", pszDirName, &r);
@@ -77,6 +77,14 @@ APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
     if (mkdir(r.host.c_str(), 0777) != 0)
         return rcOfErrno(errno);
     return NO_ERROR;
+}
+
+APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
+{
+    APIRET rc = createDir(pszDirName);
+    if (pszDirName)
+        journalFile("mkdir", pszDirName, rc);
+    return rc;
 }
 
 APIRET DosDeleteDir(PCSZ pszDir)

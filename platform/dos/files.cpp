@@ -76,9 +76,9 @@ std::map<HFILE, OpenFile> handles;
 
 OpenFile* standardHandle(HFILE h)
 {
-    static OpenFile std[3] = {{0, -1, true, false, "\\DEV\\STDIN"},
-                              {1, -1, false, true, "\\DEV\\STDOUT"},
-                              {2, -1, false, true, "\\DEV\\STDERR"}};
+    static OpenFile std[3] = {{0, -1, true, false, false, "\\DEV\\STDIN"},
+                              {1, -1, false, true, false, "\\DEV\\STDOUT"},
+                              {2, -1, false, true, false, "\\DEV\\STDERR"}};
     return h < 3 ? &std[h] : nullptr;
 }
 
@@ -155,6 +155,8 @@ APIRET writeAt(OpenFile& f, uint64_t pos, const void* data, size_t size, size_t*
         }
         *written += (size_t)n;
     }
+    if (*written && seekable)
+        f.written = true;
     if (growth) {
         // Give back what the file did not grow by after all.
         uint64_t now = fileSize(f);
@@ -233,6 +235,7 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
         close(fd);
         if (created)
             unlink(r.host.c_str());
+        journalFile("create", r.os2, failure);
         return failure;
     };
     if (!claimShare(fd, reads, writes, denyRead, denyWrite))
@@ -253,6 +256,8 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
     *out = f;
     if (action)
         *action = taken;
+    if (taken != FILE_EXISTED)
+        journalFile("create", r.os2, NO_ERROR);
     return NO_ERROR;
 }
 
@@ -261,6 +266,9 @@ void closeFile(OpenFile* f)
     if (f->fd > 2)
         close(f->fd);
     f->fd = -1;
+    if (f->written)
+        journalFile("write", f->os2, NO_ERROR);
+    f->written = false;
 }
 
 } // namespace dos
@@ -424,7 +432,7 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
     return NO_ERROR;
 }
 
-APIRET DosDelete(PCSZ pszFile)
+static APIRET deleteFile(PCSZ pszFile)
 {
     os2host::ResolvedPath r;
     APIRET rc = resolveForCall("DosDelete", pszFile, &r);
@@ -455,7 +463,15 @@ APIRET DosDelete(PCSZ pszFile)
     return NO_ERROR;
 }
 
-APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
+APIRET DosDelete(PCSZ pszFile)
+{
+    APIRET rc = deleteFile(pszFile);
+    if (pszFile)
+        journalFile("delete", pszFile, rc);
+    return rc;
+}
+
+static APIRET moveFile(PCSZ pszOld, PCSZ pszNew)
 {
     if (!pszOld || !pszNew)
         return ERROR_INVALID_PARAMETER;
@@ -486,6 +502,17 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
     if (rename(from.host.c_str(), target.c_str()) != 0)
         return rcOfErrno(errno);
     return NO_ERROR;
+}
+
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
+{
+    // The new name is resolved before the move, while it does not exist.
+    os2host::ResolvedPath to;
+    std::string newName = pszNew && os2host::resolvePath(pszNew, &to) == NO_ERROR ? to.os2 : std::string();
+    APIRET rc = moveFile(pszOld, pszNew);
+    if (pszOld && pszNew)
+        journalFile("rename", pszOld, rc, newName.empty() ? std::string_view(pszNew) : std::string_view(newName));
+    return rc;
 }
 
 APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)

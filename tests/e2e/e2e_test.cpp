@@ -133,8 +133,9 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
 TEST_F(SampleInstall, CancelStopsCleanly)
 {
     Install("dialog 1: press 2\n");
-    for (const char* module : {"QM20SET", "QM20DEL", "QM20INST", "TXOS2INS"})
+    for (const char* module : {"QM20SET", "QM20DEL", "TXOS2INS"})
         EXPECT_EQ(Field("exit", module, "code"), std::vector<std::string>{"0"}) << module;
+    EXPECT_EQ(Field("exit", "QM20INST", "code"), std::vector<std::string>{"1"}) << "stopped by a step";
     // Only the options step ran; nothing was registered or copied.
     EXPECT_EQ(Field("exec", "QM20INST", "inputs"),
               std::vector<std::string>{"GetOptions C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP"});

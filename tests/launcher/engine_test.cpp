@@ -111,7 +111,7 @@ TEST_P(EngineStopTest, LaterStepsDoNotRun)
     machine.writeFile(machine.drive('A') / "PROD1.DLL", "x");
     std::string script = "RUN GetOptions KEEP SOURCE TARGET PRODUCTS\n    ANSWER\n" + GetParam().answer +
                          "END\nRUN InstallFaxDD\n    fax\nEND\nCOPY A:\\ C:\\ PROD1.DLL\n";
-    EXPECT_EQ(runScript(script), 0);
+    EXPECT_EQ(runScript(script), 1) << "stopped by a step";
     EXPECT_EQ(toolLog().find("InstallFaxDD"), std::string::npos);
     EXPECT_FALSE(fs::exists(machine.drive('C') / "PROD1.DLL"));
     EXPECT_TRUE(boxes().empty());
@@ -137,7 +137,7 @@ class EngineScriptErrorTest : public EngineTest, public ::testing::WithParamInte
 
 TEST_P(EngineScriptErrorTest, IsReportedWithItsLine)
 {
-    EXPECT_EQ(runScript(GetParam().script), 0);
+    EXPECT_EQ(runScript(GetParam().script), 2) << "failed";
     EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: " + GetParam().box});
     EXPECT_EQ(toolLog(), "");
 }
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, MissingScriptIsReported)
 {
-    EXPECT_EQ(runScript("", "NONE.INS"), 0);
+    EXPECT_EQ(runScript("", "NONE.INS"), 2);
     EXPECT_EQ(boxes(), std::vector<std::string>{
                            "Installation Error: Unable to open the installation script:\n    A:\\NONE.INS"});
 }

@@ -47,14 +47,16 @@ ends with what it installed.
                      folder is removed first); not with --machine
   --timeout SECONDS  how long to wait for every program of the run to end
                      (default 300)
+  --out FOLDER       where the journal, the snapshots and the report go
+                     (default %OUT%)
   --help             show this text and install nothing
 
 Arguments after -- go to QM20SET.EXE (-s: no logo, -f FILE: another script).
 
 Exit codes: 0 installed, 1 failed, 2 bad usage or a bad input script,
 3 cancelled by the user.
-The run leaves %OUT%/journal.jsonl, the snapshots in %OUT%/snapshots
-and a report to open in a browser, %OUT%/report.html.
+The run leaves journal.jsonl, the snapshots in snapshots/ and a report to
+open in a browser, report.html, in its output folder.
 )";
 
 std::string replaced(std::string text, const std::string& what, const std::string& with)
@@ -223,6 +225,8 @@ int main(int argc, char** argv)
             input = value("--input");
         else if (a == "--fresh")
             fresh = true;
+        else if (a == "--out")
+            outDir = fs::absolute(value("--out")).string();
         else if (a == "--timeout")
         {
             std::string v = value("--timeout");
