@@ -128,6 +128,9 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
     EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
                             [](const std::string& s) { return s.find("TXOS2INS") != std::string::npos &&
                                                               s.find("dialog1") != std::string::npos; }));
+    // Only windows a user could see: none of the launcher's 1 x 1 main window.
+    for (const std::string& s : shots)
+        EXPECT_EQ(s.find("QuillmateSetup"), std::string::npos) << s;
 }
 
 TEST_F(SampleInstall, CancelStopsCleanly)

@@ -42,6 +42,10 @@ void present(HWND top, const os2host::Surface& surface, RECTL)
     Window* w = find(top);
     if (dir.empty() || !w || surface.cx <= 0 || surface.cy <= 0)
         return;
+    // Only what a user could see: a shown window larger than one pel (the
+    // launcher's 1 x 1 main window is there for its messages, not to look at).
+    if (!(w->style & WS_VISIBLE) || (w->cx <= 1 && w->cy <= 1))
+        return;
     // Machine time first, so that names sort in the order they were taken.
     char name[200];
     snprintf(name, sizeof name, "%010llu-%s-%08x-%s-%04u.png",
