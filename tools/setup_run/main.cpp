@@ -461,6 +461,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "    %s (%s)\n", f.c_str(), machine.drives.hostOf(f).c_str());
         }
     }
+    if (machine.file.empty())
+        std::printf("  drive C:    %s (the default machine's; --fresh starts from an empty one)\n",
+                    machine.drives.folder[2].c_str());
     std::printf("  journal     %s\n  snapshots   %s (%zu files)\n", journal.c_str(), snapshots.c_str(),
                 log.snapshotCount());
     if (reported) std::printf("  report      %s\n", report.c_str());
