@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/debian-packages.txt that are missing,
-# and the npm packages of the test oracles.
+# Installs what is missing: the Debian packages of scripts/debian-packages.txt
+# (building and running), and with --tests those of
+# scripts/debian-packages-tests.txt and the npm packages of the test oracles.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
+tests=0
+[[ "${1:-}" == --tests ]] && tests=1
 
+lists=("$here/debian-packages.txt")
+((tests)) && lists+=("$here/debian-packages-tests.txt")
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done < "$here/debian-packages.txt"
+done < <(cat "${lists[@]}")
 
 # The test oracles need npm; Debian's package brings it where Node.js came
 # without it.
-if [[ -f "$top/tests/oracles/package.json" ]] && ! command -v npm >/dev/null; then
+if ((tests)) && [[ -f "$top/tests/oracles/package.json" ]] && ! command -v npm >/dev/null; then
   missing+=(npm)
 fi
 
@@ -29,7 +34,7 @@ if ((${#missing[@]})); then
 fi
 
 # npm packages used as independent oracles by the tests.
-if [[ -f "$top/tests/oracles/package.json" ]]; then
+if ((tests)) && [[ -f "$top/tests/oracles/package.json" ]]; then
   if [[ ! -d "$top/tests/oracles/node_modules" ]]; then
     (cd "$top/tests/oracles" && npm ci --no-audit --no-fund --loglevel=error)
   fi

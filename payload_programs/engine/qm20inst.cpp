@@ -13,6 +13,11 @@
 #define ENGINE_TITLE "Quillmate Setup"
 #define LOGOM_DISMISS 0x11F5
 
+// The engine's exit codes.
+#define ENGINE_DONE 0    // every step of the script ran
+#define ENGINE_STOPPED 1 // a step answered CANCEL or nothing
+#define ENGINE_FAILED 2  // the script or a step could not be carried out
+
 static MRESULT EXPENTRY EngineWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -59,8 +64,9 @@ int main(int argc, char** argv)
     OptionValue(argc, argv, 'x', workDir);
     if (workDir[0] == 0)
         ProgDirectoryOf(argc > 0 ? argv[0] : "", workDir, sizeof workDir);
+    int result = SCRIPT_FAILED;
     if (script[0])
-        RunScript(script, workDir);
+        result = RunScript(script, workDir);
     else
         ProgShowError("No installation script was named (option -f).", "Installation Error");
 
@@ -68,5 +74,6 @@ int main(int argc, char** argv)
         WinDestroyWindow(frame);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    return 0;
+    // How the installation ended, for whoever watches the process.
+    return result == SCRIPT_DONE ? ENGINE_DONE : result == SCRIPT_STOPPED ? ENGINE_STOPPED : ENGINE_FAILED;
 }

@@ -17,6 +17,7 @@ void readSettings(); // environment -> Settings (exits on a bad value)
 bool startClock();   // epoch from the environment, or now (true: a new run)
 void loadMachine(const char* hostArgv0, bool newRun); // machine file or default (exits on error)
 void startProcess(int argc, char** argv);
+void checkInputScript(); // a bad line of the input script ends the process (status 2)
 void initCurrentDirs();
 void openJournal(); // exits when OS2HOST_JOURNAL cannot be opened
 Settings& mutableSettings();

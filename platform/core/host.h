@@ -195,10 +195,37 @@ struct RunningModule
 OS2HOST_API bool findRunningModule(std::string_view name, RunningModule* out);
 
 // ---- The user's input script (headless) -------------------------------------
+// One action of a line: its verb and its words; the text of `text` is the
+// quoted string without its quotes.
+struct OS2HOST_API InputAction
+{
+    std::string verb; // lower case
+    std::vector<std::string> args;
+    std::string text;
+    // The control the action is aimed at, or 0 (key, a click on the window).
+    ULONG control() const;
+};
+struct InputLine
+{
+    int number = 0;     // 1-based line of the script
+    std::string target; // lower case, single blanks: "dialog 1", "msgbox", "logo"
+    std::string text;   // the actions as written
+    std::vector<InputAction> actions;
+};
+// Parses a whole input script. False, with the first bad line's number and
+// what is wrong with it, when a line does not follow the grammar (README).
+OS2HOST_API bool parseInputScript(std::string_view text, std::vector<InputLine>* lines, int* badLine,
+                                  std::string* error);
 // Takes the next unused line addressed to `target` ("dialog 1", "msgbox",
-// "logo") and returns the text after its colon. A line is used once across
-// every process of the machine.
-OS2HOST_API bool takeInputLine(std::string_view target, std::string* actions);
+// "logo"). A line is used once across every process of the machine.
+OS2HOST_API bool takeInputLine(std::string_view target, InputLine* line);
+// A script line this program cannot carry out: journals an `input` error
+// event, prints one line on stderr naming the script's file and line, and
+// ends the program with status 2.
+[[noreturn]] OS2HOST_API void inputScriptError(int line, std::string_view what);
+// The key an input script names ("Enter", "Esc", "Tab", a single
+// character...) as WM_CHAR gives it: virtual key, character and shift flags.
+OS2HOST_API bool inputKey(std::string_view name, USHORT* vk, USHORT* ch, ULONG* flags);
 
 // ---- Current drive and directories (per process; used by doscalls) ----------
 // The process's current drive, 0 = A:.

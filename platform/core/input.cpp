@@ -1,7 +1,11 @@
 // The user's input script: each line is used once, by whichever process of
 // the run asks first for its target. Which lines are used is kept in a
-// locked file of the run's state, one byte per line.
+// locked file of the run's state, one byte per line. The whole script is
+// checked against the grammar when a run starts, so that a typo stops the
+// run before any window opens instead of changing what gets installed.
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "core_internal.h"
@@ -10,12 +14,6 @@ namespace os2host
 {
 namespace
 {
-struct ScriptLine
-{
-    std::string target; // lower case, single blanks
-    std::string actions;
-};
-
 std::string normalTarget(std::string_view t)
 {
     std::string out;
@@ -31,47 +29,230 @@ std::string normalTarget(std::string_view t)
     return out;
 }
 
-// The script's lines, by their number (0-based); lines that address nobody
-// are kept as empty entries so that the numbering stays that of the file.
-const std::vector<ScriptLine>& script()
+std::string lower(std::string_view s)
 {
-    static const std::vector<ScriptLine>& lines = *[]
+    std::string out(s);
+    for (char& c : out) c = (char)std::tolower((unsigned char)c);
+    return out;
+}
+
+bool isNumber(std::string_view s, unsigned long max)
+{
+    if (s.empty() || s.size() > 10) return false;
+    unsigned long v = 0;
+    for (char c : s)
     {
-        auto* out = new std::vector<ScriptLine>;
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (unsigned long)(c - '0');
+    }
+    return v <= max;
+}
+
+// The verbs: how many words follow the verb, what they are, and whether a
+// quoted text belongs to it.
+enum class Arg
+{
+    Control, // a control id, 0 to 65535
+    Index,   // a list index, 0 to 32767
+    Key,     // a key name
+};
+struct Verb
+{
+    const char* name;
+    std::vector<Arg> args;
+    size_t optional; // how many of the last args may be left out
+    bool text;
+    const char* usage;
+};
+const std::vector<Verb>& verbs()
+{
+    static const std::vector<Verb> v = {
+        {"press", {Arg::Control}, 0, false, "press ID"},
+        {"check", {Arg::Control}, 0, false, "check ID"},
+        {"uncheck", {Arg::Control}, 0, false, "uncheck ID"},
+        {"select", {Arg::Control, Arg::Index}, 0, false, "select ID INDEX"},
+        {"text", {Arg::Control}, 0, true, "text ID \"TEXT\""},
+        {"key", {Arg::Key}, 0, false, "key NAME"},
+        {"click", {Arg::Control}, 1, false, "click [ID]"},
+    };
+    return v;
+}
+
+// One action: words separated by blanks and one quoted text, in which
+// backslashes are path separators and only \" stands for a quote.
+bool parseAction(std::string_view action, InputAction* out, std::string* error)
+{
+    std::vector<std::string> words;
+    bool haveText = false;
+    size_t i = 0;
+    while (i < action.size())
+    {
+        if (std::isspace((unsigned char)action[i]))
+        {
+            i++;
+            continue;
+        }
+        if (action[i] == '"')
+        {
+            std::string t;
+            for (i++; i < action.size() && action[i] != '"'; i++)
+            {
+                if (action[i] == '\\' && i + 1 < action.size() && action[i + 1] == '"') i++;
+                t += action[i];
+            }
+            if (i >= action.size())
+            {
+                *error = "a text without its closing quote";
+                return false;
+            }
+            i++;
+            if (haveText)
+            {
+                *error = "two texts in one action";
+                return false;
+            }
+            haveText = true;
+            out->text = std::move(t);
+            continue;
+        }
+        size_t j = i;
+        while (j < action.size() && !std::isspace((unsigned char)action[j]) && action[j] != '"') j++;
+        words.emplace_back(action.substr(i, j - i));
+        i = j;
+    }
+    if (words.empty())
+    {
+        *error = haveText ? "a text without an action" : "an empty action";
+        return false;
+    }
+    out->verb = lower(words[0]);
+    out->args.assign(words.begin() + 1, words.end());
+    for (const Verb& v : verbs())
+    {
+        if (out->verb != v.name) continue;
+        std::string usage = std::string(" (") + v.usage + ")";
+        if (out->args.size() > v.args.size() || out->args.size() + v.optional < v.args.size() ||
+            haveText != v.text)
+        {
+            *error = std::string("expected ") + v.usage;
+            return false;
+        }
+        for (size_t a = 0; a < out->args.size(); a++)
+        {
+            const std::string& w = out->args[a];
+            bool ok = v.args[a] == Arg::Control ? isNumber(w, 65535)
+                      : v.args[a] == Arg::Index ? isNumber(w, 32767)
+                                                : inputKey(w, nullptr, nullptr, nullptr);
+            if (!ok)
+            {
+                *error = v.args[a] == Arg::Key ? "unknown key '" + w + "'"
+                         : v.args[a] == Arg::Control ? "'" + w + "' is not a control id" + usage
+                                                     : "'" + w + "' is not a list index" + usage;
+                return false;
+            }
+        }
+        return true;
+    }
+    *error = "unknown action '" + words[0] + "'";
+    return false;
+}
+
+bool parseLine(std::string_view line, InputLine* out, std::string* error)
+{
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+    {
+        *error = "not an input line (WINDOW: ACTION; ACTION ...)";
+        return false;
+    }
+    out->target = normalTarget(line.substr(0, colon));
+    const std::string& t = out->target;
+    bool known = t == "msgbox" || t == "logo" ||
+                 (t.rfind("dialog ", 0) == 0 && isNumber(std::string_view(t).substr(7), 65535));
+    if (!known)
+    {
+        *error = t.rfind("dialog", 0) == 0 ? "'" + t + "' needs a template id (dialog ID)"
+                                           : "unknown window kind '" + t + "'";
+        return false;
+    }
+    out->text = std::string(core::trim(line.substr(colon + 1)));
+    // Actions are separated by semicolons outside quoted texts.
+    std::string_view rest = out->text;
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i <= rest.size(); i++)
+    {
+        if (i < rest.size() && rest[i] == '"' && !(i > 0 && rest[i - 1] == '\\')) quoted = !quoted;
+        if (i == rest.size() || (rest[i] == ';' && !quoted))
+        {
+            InputAction a;
+            if (!parseAction(rest.substr(start, i - start), &a, error)) return false;
+            out->actions.push_back(std::move(a));
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+// The script's lines, parsed; entries that address nobody (blank lines and
+// comments) are left out, each line keeps its number in the file. A script
+// that no longer parses (changed during the run) has no lines.
+const std::vector<InputLine>& script()
+{
+    static const std::vector<InputLine>& lines = *[]
+    {
+        auto* out = new std::vector<InputLine>;
         std::string text;
         const std::string& file = settings().input;
-        if (file.empty() || !core::hostReadFile(file, &text)) return out;
-        size_t pos = 0;
-        while (pos < text.size())
-        {
-            size_t nl = text.find('\n', pos);
-            if (nl == std::string::npos) nl = text.size();
-            std::string_view line = core::trim(std::string_view(text).substr(pos, nl - pos));
-            pos = nl + 1;
-            ScriptLine sl;
-            size_t colon = line.find(':');
-            if (!line.empty() && line[0] != '#' && colon != std::string_view::npos)
-            {
-                sl.target = normalTarget(line.substr(0, colon));
-                sl.actions = std::string(core::trim(line.substr(colon + 1)));
-            }
-            out->push_back(std::move(sl));
-        }
+        int bad = 0;
+        std::string error;
+        if (file.empty() || !core::hostReadFile(file, &text) || !parseInputScript(text, out, &bad, &error))
+            out->clear();
         return out;
     }();
     return lines;
 }
 } // namespace
 
-bool takeInputLine(std::string_view target, std::string* actions)
+ULONG InputAction::control() const
 {
-    const std::vector<ScriptLine>& lines = script();
+    if (verb == "key" || args.empty()) return 0;
+    return (ULONG)std::strtoul(args[0].c_str(), nullptr, 10);
+}
+
+bool parseInputScript(std::string_view text, std::vector<InputLine>* lines, int* badLine, std::string* error)
+{
+    size_t pos = 0;
+    int number = 0;
+    while (pos < text.size())
+    {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view line = core::trim(text.substr(pos, nl - pos));
+        pos = nl + 1;
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        InputLine l;
+        l.number = number;
+        if (!parseLine(line, &l, error))
+        {
+            if (badLine) *badLine = number;
+            return false;
+        }
+        if (lines) lines->push_back(std::move(l));
+    }
+    return true;
+}
+
+bool takeInputLine(std::string_view target, InputLine* line)
+{
+    const std::vector<InputLine>& lines = script();
     if (lines.empty()) return false;
     std::string want = normalTarget(target);
     char key[32];
     std::snprintf(key, sizeof key, "/input-%016llx",
                   (unsigned long long)core::hash64(settings().input));
-    bool found = false;
+    const InputLine* found = nullptr;
     core::withLockedFile(runStateDir() + key,
                          [&](int fd)
                          {
@@ -79,16 +260,89 @@ bool takeInputLine(std::string_view target, std::string* actions)
                              (void)!::pread(fd, used.data(), used.size(), 0);
                              for (size_t i = 0; i < lines.size(); ++i)
                              {
-                                 if (used[i] || lines[i].target.empty() || lines[i].target != want)
-                                     continue;
+                                 if (used[i] || lines[i].target != want) continue;
                                  char one = 1;
                                  if (::pwrite(fd, &one, 1, (off_t)i) != 1) return;
-                                 if (actions) *actions = lines[i].actions;
-                                 found = true;
+                                 found = &lines[i];
                                  return;
                              }
                          });
-    return found;
+    if (!found) return false;
+    journal("input", JsonFields()
+                         .add("action", "use")
+                         .add("line", (int64_t)found->number)
+                         .add("target", std::string_view(found->target))
+                         .add("text", std::string_view(found->text)));
+    if (line) *line = *found;
+    return true;
 }
+
+void inputScriptError(int line, std::string_view what)
+{
+    const std::string& file = settings().input;
+    journal("input", JsonFields()
+                         .add("action", "error")
+                         .add("file", std::string_view(file))
+                         .add("line", (int64_t)line)
+                         .add("error", what));
+    std::fprintf(stderr, "os2host: input script %s, line %d: %.*s\n", file.c_str(), line, (int)what.size(),
+                 what.data());
+    std::exit(2);
+}
+
+bool inputKey(std::string_view name, USHORT* vk, USHORT* ch, ULONG* flags)
+{
+    USHORT v = 0, c = 0;
+    ULONG f = 0;
+    bool ok = false;
+    if (name.size() == 1)
+    {
+        c = (unsigned char)name[0];
+        ok = true;
+    }
+    else
+    {
+        struct K
+        {
+            const char* n;
+            USHORT vk;
+            USHORT ch;
+            ULONG flags;
+        };
+        static const K keys[] = {
+            {"enter", VK_NEWLINE, '\r', 0}, {"esc", VK_ESC, 0x1b, 0},      {"escape", VK_ESC, 0x1b, 0},
+            {"tab", VK_TAB, '\t', 0},       {"backtab", VK_BACKTAB, 0, 0}, {"shift+tab", VK_BACKTAB, 0, KC_SHIFT},
+            {"space", VK_SPACE, ' ', 0},    {"up", VK_UP, 0, 0},           {"down", VK_DOWN, 0, 0},
+            {"left", VK_LEFT, 0, 0},        {"right", VK_RIGHT, 0, 0},     {"home", VK_HOME, 0, 0},
+            {"end", VK_END, 0, 0},          {"backspace", VK_BACKSPACE, 8, 0}, {"delete", VK_DELETE, 0, 0}};
+        std::string n = lower(name);
+        for (const K& k : keys)
+            if (n == k.n)
+            {
+                v = k.vk;
+                c = k.ch;
+                f = k.flags;
+                ok = true;
+            }
+    }
+    if (vk) *vk = v;
+    if (ch) *ch = c;
+    if (flags) *flags = f;
+    return ok;
+}
+
+namespace core
+{
+// A process checks the whole script before anything else.
+void checkInputScript()
+{
+    const std::string& file = settings().input;
+    if (file.empty()) return;
+    std::string text, error;
+    int bad = 0;
+    if (!hostReadFile(file, &text)) inputScriptError(0, "cannot be read");
+    if (!parseInputScript(text, nullptr, &bad, &error)) inputScriptError(bad, error);
+}
+} // namespace core
 
 } // namespace os2host

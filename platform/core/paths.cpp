@@ -121,13 +121,14 @@ int openOne(int dirFd, const std::string& name, int flags, unsigned mode)
     {
         struct open_how how{};
         how.flags = (uint64_t)flags;
-        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+        how.mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        for (;;)
-        {
-            long fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how);
-            if (fd >= 0 || errno != EAGAIN) return (int)fd;
-        }
+        // EAGAIN: the kernel met a rename it could not rule out; ask again a few times.
+        long fd = -1;
+        for (int tries = 0; tries < 8; ++tries)
+            if ((fd = ::syscall(SYS_openat2, dirFd, name.c_str(), &how, sizeof how)) >= 0 || errno != EAGAIN)
+                break;
+        return (int)fd;
     }
     return ::openat(dirFd, name.c_str(), flags, (mode_t)mode);
 }

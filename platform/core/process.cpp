@@ -273,4 +273,7 @@ __attribute__((constructor(101))) static void os2coreStart(int argc, char** argv
     startProcess(argc, argv);
     initCurrentDirs();
     ::on_exit(atExit, nullptr);
+    // Every process checks (the first of a run is the one that matters):
+    // a few lines, and a bad one stops the run before any window opens.
+    checkInputScript();
 }

@@ -221,4 +221,20 @@ void fillStatus(const struct stat& st, bool readonlyDrive, FILESTATUS3* out)
     out->attrFile = attr;
 }
 
+void journalFile(const char* action, std::string_view path, APIRET rc, std::string_view to)
+{
+    if (!os2host::journalOn())
+        return;
+    auto full = [](std::string_view p) {
+        os2host::ResolvedPath r;
+        return os2host::resolvePath(p, &r) == NO_ERROR ? r.os2 : std::string(p);
+    };
+    os2host::JsonFields f;
+    f.add("action", action).add("path", full(path));
+    if (!to.empty())
+        f.add("to", full(to));
+    f.add("rc", (uint32_t)rc);
+    os2host::journal("file", f);
+}
+
 } // namespace dos

@@ -63,7 +63,7 @@ static void allocationOf(uint64_t freeBytes, uint64_t totalBytes, FSALLOCATE* ou
 
 using namespace dos;
 
-APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
+static APIRET createDir(PCSZ pszDirName)
 {
     // No folder can be named as a device, nor lie below such a name.
     if (pszDirName && reservedInPath(pszDirName))
@@ -87,6 +87,14 @@ APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
         return rcOfErrno(err);
     }
     return NO_ERROR;
+}
+
+APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2)
+{
+    APIRET rc = createDir(pszDirName);
+    if (pszDirName)
+        journalFile("mkdir", pszDirName, rc);
+    return rc;
 }
 
 APIRET DosDeleteDir(PCSZ pszDir)

@@ -52,8 +52,14 @@ struct OpenFile
     int drive = -1; // -1: a device (not seekable, no budget)
     bool canRead = false;
     bool canWrite = false;
-    std::string os2; // full OS/2 path
+    bool written = false; // something was written (journaled when it is closed)
+    std::string os2;      // full OS/2 path
 };
+
+// Journals a change to the drives as a `file` event: `action` is create,
+// write, delete, mkdir or rename (`to`: the new name), `path` the OS/2 path
+// (made full where it resolves), `rc` the call's result.
+void journalFile(const char* action, std::string_view path, APIRET rc, std::string_view to = {});
 
 // Opens or creates a file the way DosOpen does (flags and mode as DosOpen
 // takes them), with share modes enforced across the machine. `call` names

@@ -79,9 +79,9 @@ std::map<HFILE, OpenFile> handles;
 
 OpenFile* standardHandle(HFILE h)
 {
-    static OpenFile std[3] = {{0, -1, true, false, "\\DEV\\STDIN"},
-                              {1, -1, false, true, "\\DEV\\STDOUT"},
-                              {2, -1, false, true, "\\DEV\\STDERR"}};
+    static OpenFile std[3] = {{0, -1, true, false, false, "\\DEV\\STDIN"},
+                              {1, -1, false, true, false, "\\DEV\\STDOUT"},
+                              {2, -1, false, true, false, "\\DEV\\STDERR"}};
     return h < 3 ? &std[h] : nullptr;
 }
 
@@ -158,6 +158,8 @@ APIRET writeAt(OpenFile& f, uint64_t pos, const void* data, size_t size, size_t*
         }
         *written += (size_t)n;
     }
+    if (*written && seekable)
+        f.written = true;
     if (growth) {
         // Give back what the file did not grow by after all.
         uint64_t now = fileSize(f);
@@ -264,6 +266,7 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
         close(fd);
         if (created)
             unlinkat(r.dirFd(), r.name.c_str(), 0);
+        journalFile("create", r.os2, failure);
         return failure;
     };
     if (!claimShare(fd, reads, writes, denyRead, denyWrite))
@@ -284,6 +287,8 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
     *out = f;
     if (action)
         *action = taken;
+    if (taken != FILE_EXISTED)
+        journalFile("create", r.os2, NO_ERROR);
     return NO_ERROR;
 }
 
@@ -292,6 +297,9 @@ void closeFile(OpenFile* f)
     if (f->fd > 2)
         close(f->fd);
     f->fd = -1;
+    if (f->written)
+        journalFile("write", f->os2, NO_ERROR);
+    f->written = false;
 }
 
 } // namespace dos
@@ -455,7 +463,7 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
     return NO_ERROR;
 }
 
-APIRET DosDelete(PCSZ pszFile)
+static APIRET deleteFile(PCSZ pszFile)
 {
     os2host::ResolvedPath r;
     APIRET rc = resolveForCall("DosDelete", pszFile, &r);
@@ -486,7 +494,15 @@ APIRET DosDelete(PCSZ pszFile)
     return NO_ERROR;
 }
 
-APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
+APIRET DosDelete(PCSZ pszFile)
+{
+    APIRET rc = deleteFile(pszFile);
+    if (pszFile)
+        journalFile("delete", pszFile, rc);
+    return rc;
+}
+
+static APIRET moveFile(PCSZ pszOld, PCSZ pszNew)
 {
     if (!pszOld || !pszNew)
         return ERROR_INVALID_PARAMETER;
@@ -523,6 +539,17 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
             return rcOfErrno(errno);
     }
     return NO_ERROR;
+}
+
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
+{
+    // The new name is resolved before the move, while it does not exist.
+    os2host::ResolvedPath to;
+    std::string newName = pszNew && os2host::resolvePath(pszNew, &to) == NO_ERROR ? to.os2 : std::string();
+    APIRET rc = moveFile(pszOld, pszNew);
+    if (pszOld && pszNew)
+        journalFile("rename", pszOld, rc, newName.empty() ? std::string_view(pszNew) : std::string_view(newName));
+    return rc;
 }
 
 APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
@@ -700,9 +727,14 @@ APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes)
     }
     if (old >= 0)
         close(old);
-    if (rc != NO_ERROR)
+    if (rc != NO_ERROR) {
         os2host::chargeDrive(r.drive, -(int64_t)bytes.size());
-    else if (r.exists && was.st_nlink <= 1)
+        return rc;
+    }
+    if (r.exists && was.st_nlink <= 1)
         os2host::chargeDrive(r.drive, -(int64_t)was.st_size); // the old file's bytes are free again
-    return rc;
+    if (!r.exists)
+        journalFile("create", r.os2, NO_ERROR);
+    journalFile("write", r.os2, NO_ERROR);
+    return NO_ERROR;
 }

@@ -267,12 +267,20 @@ ULONG mciSendCommand(USHORT wDeviceID, USHORT wMessage, ULONG dwParam1, PVOID dw
             rc = sysInfo(wDeviceID, dwParam1, p, &device);
     }
     const char* name = itemName(item);
-    os2host::journal("mci", os2host::JsonFields()
-                                .add("message", (int)wMessage)
-                                .add("flags", (uint32_t)dwParam1)
-                                .add("item", name ? std::string(name) : std::to_string(item))
-                                .add("device", device)
-                                .add("rc", (uint32_t)rc));
+    os2host::JsonFields f;
+    f.add("message", (int)wMessage)
+        .add("flags", (uint32_t)dwParam1)
+        .add("item", name ? std::string(name) : std::to_string(item))
+        .add("device", device)
+        .add("rc", (uint32_t)rc);
+    // A logical device also tells what it is, for whoever reads the journal.
+    if (item == MCI_SYSINFO_INSTALL_DRIVER && p && p->pSysInfoParm)
+    {
+        std::string product;
+        field(((const MCI_SYSINFO_LOGDEVICE*)p->pSysInfoParm)->szProductInfo, MAX_PRODINFO, &product);
+        f.add("product", product);
+    }
+    os2host::journal("mci", f);
     return rc;
 }
 

@@ -366,17 +366,69 @@ ULONG WinProcessDlg(HWND hwndDlg)
     return result;
 }
 
+namespace
+{
+// What the user left in a dialog's controls when it ended, for the journal:
+// each control's id, kind, text, and its check state or list selection.
+std::string controlStates(HWND dlg)
+{
+    using namespace pm;
+    std::string out = "[";
+    Window* d = find(dlg);
+    std::vector<HWND> todo = d ? d->children : std::vector<HWND>();
+    for (size_t i = 0; i < todo.size(); i++)
+    {
+        Window* c = find(todo[i]);
+        if (!c)
+            continue;
+        todo.insert(todo.end(), c->children.begin(), c->children.end());
+        ULONG number = classNumberOf(c);
+        ULONG kind = c->style & BS_PRIMARYSTYLES;
+        const char* name = number == kClsEntry   ? "entry"
+                           : number == kClsCombo ? "combo"
+                           : number == kClsStatic ? "static"
+                           : number != kClsButton ? "window"
+                           : kind == BS_PUSHBUTTON || kind == BS_USERBUTTON ? "button"
+                           : kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON ? "radio"
+                                                                                  : "checkbox";
+        if (number == kClsStatic || !c->id)
+            continue;
+        os2host::JsonFields f;
+        f.add("id", (int64_t)c->id).add("kind", name).add("text", std::string_view(c->text));
+        f.add("enabled", enabledForInput(c));
+        if (number == kClsButton && kind != BS_PUSHBUTTON && kind != BS_USERBUTTON)
+            f.add("checked", (int64_t)SHORT1FROMMR(WinSendMsg(c->hwnd, BM_QUERYCHECK, 0, 0)));
+        if (number == kClsCombo)
+        {
+            SHORT sel = (SHORT)SHORT1FROMMR(WinSendMsg(c->hwnd, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+            f.add("selection", (int64_t)sel);
+            if (sel >= 0)
+            {
+                char item[256] = "";
+                WinSendMsg(c->hwnd, LM_QUERYITEMTEXT, MPFROM2SHORT(sel, sizeof item), MPFROMP(item));
+                f.add("selected", std::string_view(item));
+            }
+        }
+        // The fields come with a leading comma each.
+        out += (out.size() > 1 ? ",{" : "{") + f.text().substr(1) + "}";
+    }
+    return out + "]";
+}
+} // namespace
+
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                        ULONG idDlg, PVOID pCreateParams)
 {
     HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     ULONG result = dlg ? WinProcessDlg(dlg) : DID_ERROR;
+    std::string controls = dlg && os2host::journalOn() ? controlStates(dlg) : std::string("[]");
     if (dlg)
         WinDestroyWindow(dlg);
     if (os2host::journalOn())
         os2host::journal("dialog", os2host::JsonFields()
                                        .add("template", (int64_t)idDlg)
-                                       .add("result", (int64_t)result));
+                                       .add("result", (int64_t)result)
+                                       .addRaw("controls", controls));
     return result;
 }
 

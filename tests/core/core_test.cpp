@@ -832,7 +832,6 @@ TEST_F(Core, InputLinesAreUsedOnceAcrossProcesses)
                          "dialog 1: press 1\r\n"
                          "msgbox: press 2\n"
                          "Dialog  1 :  check 2002; text 3001 \"C:\\DSPAPP\"; press 1  \n"
-                         "not a line for anybody\n"
                          "logo: click\n");
     m.env["OS2HOST_INPUT"] = "input.txt";
     ProbeResult a = m.run({"input", "dialog 1", "input", "logo"});
@@ -886,6 +885,51 @@ TEST_F(Core, MissingInputScriptIsRefused)
               std::string::npos)
         << r.err;
 }
+
+// A line that does not follow the grammar stops the run's first process
+// before anything else, naming the file and the line; no line is used.
+struct BadScriptCase
+{
+    const char* name;
+    const char* line;
+    const char* error;
+};
+class BadInputScript : public Core, public ::testing::WithParamInterface<BadScriptCase>
+{
+};
+
+TEST_P(BadInputScript, StopsTheRunNamingTheLine)
+{
+    const BadScriptCase& c = GetParam();
+    m.write("input.txt", std::string("# first a good line\ndialog 1: press 1\n") + c.line + "\n");
+    m.env["OS2HOST_INPUT"] = m.path("input.txt");
+    ProbeResult r = m.run({"input", "dialog 1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "") << "nothing ran";
+    EXPECT_EQ(r.err, "os2host: input script " + m.path("input.txt") + ", line 3: " + c.error + "\n");
+    auto errors = events("input");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["action"], "error");
+    EXPECT_EQ(errors[0]["line"], 3);
+    EXPECT_EQ(errors[0]["error"], c.error);
+    auto exits = events("exit");
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0]["code"], 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadInputScript,
+    ::testing::Values(BadScriptCase{"NoColon", "this is not a line", "not an input line (WINDOW: ACTION; ACTION ...)"},
+                      BadScriptCase{"UnknownAction", "dialog 1: frobnicate 2002; press 1", "unknown action 'frobnicate'"},
+                      BadScriptCase{"UnknownWindow", "window 3: press 1", "unknown window kind 'window 3'"},
+                      BadScriptCase{"DialogWithoutId", "dialog: press 1", "'dialog' needs a template id (dialog ID)"},
+                      BadScriptCase{"MissingId", "msgbox: press", "expected press ID"},
+                      BadScriptCase{"TextWithoutQuotes", "dialog 1: text 3001 C:\\TARIX", "expected text ID \"TEXT\""},
+                      BadScriptCase{"OpenQuote", "dialog 1: text 3001 \"C:\\TARIX", "a text without its closing quote"},
+                      BadScriptCase{"NotAnId", "dialog 1: check two", "'two' is not a control id (check ID)"},
+                      BadScriptCase{"UnknownKey", "dialog 1: key Hyper", "unknown key 'Hyper'"},
+                      BadScriptCase{"EmptyAction", "dialog 1: press 1;; press 2", "an empty action"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Core, NoInputScriptGivesNoLines)
 {

@@ -137,9 +137,9 @@ int main(int argc, char** argv)
         }
         else if (cmd == "input")
         {
-            std::string a;
-            bool ok = takeInputLine(arg(), &a);
-            std::printf("input %d [%s]\n", ok ? 1 : 0, a.c_str());
+            InputLine l;
+            bool ok = takeInputLine(arg(), &l);
+            std::printf("input %d [%s]\n", ok ? 1 : 0, l.text.c_str());
         }
         else if (cmd == "write") // os2 path, text
         {

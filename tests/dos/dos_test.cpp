@@ -698,7 +698,7 @@ TEST_F(Sessions, SharesTheMachineAndJournal)
     // One journal for both, the session announced before the program runs.
     std::vector<std::string> order;
     for (const auto& e : m.journal())
-        if (e["event"] == "session" || e["module"] == "ARGECHO")
+        if (e["event"] == "session" || (e["module"] == "ARGECHO" && e["event"] != "file"))
             order.push_back(e["event"].get<std::string>());
     EXPECT_EQ(order, (std::vector<std::string>{"session", "start", "exit"}));
     for (const auto& e : m.journal("start")) {

@@ -128,6 +128,9 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
     EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
                             [](const std::string& s) { return s.find("TXOS2INS") != std::string::npos &&
                                                               s.find("dialog1") != std::string::npos; }));
+    // Only windows a user could see: none of the launcher's 1 x 1 main window.
+    for (const std::string& s : shots)
+        EXPECT_EQ(s.find("QuillmateSetup"), std::string::npos) << s;
 }
 
 // A target folder with a blank in it is one folder all the way through.
@@ -149,8 +152,9 @@ TEST_F(SampleInstall, TargetWithABlankIsInstalled)
 TEST_F(SampleInstall, CancelStopsCleanly)
 {
     Install("dialog 1: press 2\n");
-    for (const char* module : {"QM20SET", "QM20DEL", "QM20INST", "TXOS2INS"})
+    for (const char* module : {"QM20SET", "QM20DEL", "TXOS2INS"})
         EXPECT_EQ(Field("exit", module, "code"), std::vector<std::string>{"0"}) << module;
+    EXPECT_EQ(Field("exit", "QM20INST", "code"), std::vector<std::string>{"1"}) << "stopped by a step";
     // Only the options step ran; nothing was registered or copied.
     EXPECT_EQ(Field("exec", "QM20INST", "inputs"),
               std::vector<std::string>{"GetOptions C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP"});

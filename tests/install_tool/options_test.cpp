@@ -97,6 +97,27 @@ TEST(GetOptions, AdapterChosenWhileRuntimeIsOn)
     EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\DSPAPP", 5, "Harborline", 0));
 }
 
+// A line aimed at a control the dialog does not have is a mistake in the
+// script: the tool stops at once, before any of the line's actions, and
+// writes no answer.
+TEST(GetOptions, ScriptLineForAMissingControlStopsTheTool)
+{
+    ToolMachine m;
+    m.write("C:\\in.txt", inputFile(Options(), "\n"));
+    EXPECT_EQ(m.run({"GetOptions", "in.txt", "out.txt"}, script({"dialog 1: uncheck 2000; check 2009; press 1"})), 2);
+    EXPECT_FALSE(m.exists("C:\\out.txt"));
+    auto errors = m.events("input");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0]["action"], "use");
+    EXPECT_EQ(errors[1]["action"], "error");
+    EXPECT_EQ(errors[1]["line"], 1);
+    EXPECT_EQ(errors[1]["error"], "'dialog 1' has no control 2009 (check 2009)");
+    EXPECT_TRUE(m.events("msgbox").empty());
+    auto exits = m.events("exit");
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0]["code"], 2);
+}
+
 // The adapter list follows the Runtime box at once.
 TEST(GetOptions, RuntimeBoxEnablesTheAdapterList)
 {

@@ -139,9 +139,10 @@ int ToolMachine::runProgram(const std::string& program, const std::vector<std::s
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    // The tool sets no exit status of its own: anything else is a crash or
-    // a sanitizer's report.
-    EXPECT_EQ(code, 0) << program << " ended abnormally";
+    // The tool sets no exit status of its own; the machine's 2 stops a
+    // program for a bad input script (the test checks the journal); anything
+    // else is a crash or a sanitizer's report.
+    EXPECT_TRUE(code == 0 || code == 2) << program << " ended abnormally";
     return code;
 }
 

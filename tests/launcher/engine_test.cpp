@@ -111,7 +111,7 @@ TEST_P(EngineStopTest, LaterStepsDoNotRun)
     machine.writeFile(machine.drive('A') / "PROD1.DLL", "x");
     std::string script = "RUN GetOptions KEEP SOURCE TARGET PRODUCTS\n    ANSWER\n" + GetParam().answer +
                          "END\nRUN InstallFaxDD\n    fax\nEND\nCOPY A:\\ C:\\ PROD1.DLL\n";
-    EXPECT_EQ(runScript(script), 0);
+    EXPECT_EQ(runScript(script), 1) << "stopped by a step";
     EXPECT_EQ(toolLog().find("InstallFaxDD"), std::string::npos);
     EXPECT_FALSE(fs::exists(machine.drive('C') / "PROD1.DLL"));
     EXPECT_TRUE(boxes().empty());
@@ -137,7 +137,7 @@ class EngineScriptErrorTest : public EngineTest, public ::testing::WithParamInte
 
 TEST_P(EngineScriptErrorTest, IsReportedWithItsLine)
 {
-    EXPECT_EQ(runScript(GetParam().script), 0);
+    EXPECT_EQ(runScript(GetParam().script), 2) << "failed";
     EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: " + GetParam().box});
     EXPECT_EQ(toolLog(), "");
 }
@@ -178,7 +178,7 @@ class EngineLongLineTest : public EngineTest, public ::testing::WithParamInterfa
 
 TEST_P(EngineLongLineTest, IsRefusedAndNothingAfterItRuns)
 {
-    EXPECT_EQ(runScript(GetParam().script), 0);
+    EXPECT_EQ(runScript(GetParam().script), GetParam().box.empty() ? 0 : 2);
     if (GetParam().box.empty()) {
         EXPECT_EQ(boxes(), std::vector<std::string>{});
         EXPECT_TRUE(fs::is_directory(machine.drive('C') / "LAST"));
@@ -237,7 +237,7 @@ TEST_F(EngineTest, AnsweredValueTooLongIsRefused)
     std::string longValue = "C:\\" + std::string(280, 'T');
     EXPECT_EQ(runScript("RUN GetOptions KEEP SOURCE TARGET\n    ANSWER\n    OK\n    A:\\\n    " + longValue +
                         "\nEND\nMKDIR C:\\LAST\n"),
-              0);
+              2);
     EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: A value answered by the install tool is too "
                                                 "long:\n    C:\\TEMP\\~INS0264.~MP line 3"});
     EXPECT_FALSE(fs::exists(machine.drive('C') / "LAST"));
@@ -245,7 +245,7 @@ TEST_F(EngineTest, AnsweredValueTooLongIsRefused)
 
 TEST_F(EngineTest, MissingScriptIsReported)
 {
-    EXPECT_EQ(runScript("", "NONE.INS"), 0);
+    EXPECT_EQ(runScript("", "NONE.INS"), 2);
     EXPECT_EQ(boxes(), std::vector<std::string>{
                            "Installation Error: Unable to open the installation script:\n    A:\\NONE.INS"});
 }

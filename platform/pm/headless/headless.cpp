@@ -42,6 +42,10 @@ void present(HWND top, const os2host::Surface& surface, RECTL)
     Window* w = find(top);
     if (dir.empty() || !w || surface.cx <= 0 || surface.cy <= 0)
         return;
+    // Only what a user could see: a shown window larger than one pel (the
+    // launcher's 1 x 1 main window is there for its messages, not to look at).
+    if (!(w->style & WS_VISIBLE) || (w->cx <= 1 && w->cy <= 1))
+        return;
     // Machine time first, so that names sort in the order they were taken.
     char name[200];
     snprintf(name, sizeof name, "%010llu-%s-%08x-%s-%04u.png",
@@ -55,140 +59,52 @@ void present(HWND top, const os2host::Surface& surface, RECTL)
 }
 
 // ---- the input script ----
-std::vector<std::string> splitActions(const std::string& line)
+// Every control a line's actions are aimed at must be in the window that
+// takes the line; a line for another dialog's controls is a mistake in the
+// script, and carrying out the rest of it would answer the dialog wrongly.
+void checkControls(HWND hwnd, const os2host::InputLine& line)
 {
-    std::vector<std::string> out;
-    std::string cur;
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); i++)
-    {
-        char c = line[i];
-        if (c == '"' && !(i > 0 && line[i - 1] == '\\'))
-            quoted = !quoted;
-        if (c == ';' && !quoted)
-        {
-            out.push_back(cur);
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    out.push_back(cur);
-    return out;
-}
-
-std::vector<std::string> words(const std::string& action, std::string* quotedText)
-{
-    std::vector<std::string> w;
-    size_t i = 0;
-    while (i < action.size())
-    {
-        if (std::isspace((unsigned char)action[i]))
-        {
-            i++;
-            continue;
-        }
-        if (action[i] == '"')
-        {
-            // Backslashes are path separators here; only \" stands for a quote.
-            std::string t;
-            for (i++; i < action.size() && action[i] != '"'; i++)
-            {
-                if (action[i] == '\\' && i + 1 < action.size() && action[i + 1] == '"')
-                    i++;
-                t += action[i];
-            }
-            i++;
-            *quotedText = t;
-            w.push_back("\"");
-            continue;
-        }
-        size_t j = i;
-        while (j < action.size() && !std::isspace((unsigned char)action[j]))
-            j++;
-        w.push_back(action.substr(i, j - i));
-        i = j;
-    }
-    return w;
-}
-
-bool keyOf(std::string name, USHORT* vk, USHORT* ch, ULONG* flags)
-{
-    *vk = 0;
-    *ch = 0;
-    *flags = 0;
-    if (name.size() == 1)
-    {
-        *ch = (unsigned char)name[0];
-        return true;
-    }
-    for (char& c : name)
-        c = (char)std::tolower((unsigned char)c);
-    struct K
-    {
-        const char* n;
-        USHORT vk;
-        USHORT ch;
-    };
-    static const K keys[] = {{"enter", VK_NEWLINE, '\r'}, {"esc", VK_ESC, 0x1b},
-                             {"escape", VK_ESC, 0x1b},     {"tab", VK_TAB, '\t'},
-                             {"backtab", VK_BACKTAB, 0},   {"shift+tab", VK_BACKTAB, 0},
-                             {"space", VK_SPACE, ' '},     {"up", VK_UP, 0},
-                             {"down", VK_DOWN, 0},         {"left", VK_LEFT, 0},
-                             {"right", VK_RIGHT, 0},       {"home", VK_HOME, 0},
-                             {"end", VK_END, 0},           {"backspace", VK_BACKSPACE, 8},
-                             {"delete", VK_DELETE, 0}};
-    for (const K& k : keys)
-        if (name == k.n)
-        {
-            *vk = k.vk;
-            *ch = k.ch;
-            if (name == "shift+tab")
-                *flags = KC_SHIFT;
-            return true;
-        }
-    return false;
+    for (const os2host::InputAction& a : line.actions)
+        if (ULONG id = a.control(); id && !WinWindowFromID(hwnd, id))
+            os2host::inputScriptError(line.number, "'" + line.target + "' has no control " + std::to_string(id) +
+                                                       " (" + a.verb + " " + a.args[0] + ")");
 }
 
 // Each action is carried out, and what it caused is dispatched, before the
 // next: a Tab moves the focus before the Space that follows it is typed.
-void perform(HWND hwnd, const std::string& line)
+void perform(HWND hwnd, const os2host::InputLine& line)
 {
-    for (const std::string& action : splitActions(line))
+    checkControls(hwnd, line);
+    for (const os2host::InputAction& a : line.actions)
     {
         Window* target = find(hwnd);
         if (!target || (target->dialog && target->dialog->dismissed))
             return;
-        std::string text;
-        std::vector<std::string> w = words(action, &text);
-        if (w.empty())
-            continue;
-        std::string verb = w[0];
-        HWND item = w.size() > 1 ? WinWindowFromID(hwnd, (ULONG)atol(w[1].c_str())) : 0;
-        if (verb == "press" && w.size() > 1)
+        const std::string& verb = a.verb;
+        HWND item = a.control() ? WinWindowFromID(hwnd, a.control()) : 0;
+        if (verb == "press")
         {
             Window* c = find(item);
             if (c && classNumberOf(c) == kClsButton)
                 userClick(item);
             else
-                WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(atol(w[1].c_str())),
-                           MPFROM2SHORT(CMDSRC_OTHER, 0));
+                WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(a.control()), MPFROM2SHORT(CMDSRC_OTHER, 0));
         }
-        else if ((verb == "check" || verb == "uncheck") && item)
+        else if (verb == "check" || verb == "uncheck")
         {
             ULONG want = verb == "check" ? 1 : 0;
             if ((LONGFROMMR(WinSendMsg(item, BM_QUERYCHECK, 0, 0)) != 0) != (want != 0))
                 userClick(item);
         }
-        else if (verb == "select" && item && w.size() > 2)
-            userSelect(item, atol(w[2].c_str()));
-        else if (verb == "text" && item)
-            userType(item, text);
-        else if (verb == "key" && w.size() > 1)
+        else if (verb == "select")
+            userSelect(item, std::atol(a.args[1].c_str()));
+        else if (verb == "text")
+            userType(item, a.text);
+        else if (verb == "key")
         {
             USHORT vk, ch;
             ULONG flags;
-            if (keyOf(w[1], &vk, &ch, &flags))
+            if (os2host::inputKey(a.args[0], &vk, &ch, &flags))
                 userKey(hwnd, vk, ch, flags);
         }
         else if (verb == "click")
@@ -205,7 +121,7 @@ HWND defaultButtonOf(HWND dlg)
 
 bool idle(Waiting what, HWND hwnd)
 {
-    std::string line;
+    os2host::InputLine line;
     if (what == Waiting::ModalDialog)
     {
         Window* d = find(hwnd);

@@ -1,0 +1,239 @@
+// The main job's run command as a user runs it: its options, its exit code,
+// what it prints and what it leaves on a machine of the test's own.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct Result
+{
+    int code = -1;
+    std::string out, err;
+};
+
+// A temporary folder with a machine file (C: of its own, and its TEMP) and
+// an output folder for the run.
+class RunCommand : public ::testing::Test
+{
+  protected:
+    fs::path root;
+    void SetUp() override
+    {
+        char t[] = "/tmp/runtest-XXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        root = t;
+        fs::create_directories(root / "c" / "TEMP");
+        machine("[drives]\nC = c\n");
+        input("dialog 1: check 2002; check 2003; text 3001 \"C:\\TARIX\"; press 1\n");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::permissions(root / "c", fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+    }
+    void machine(const std::string& text) const { std::ofstream(root / "m.ini") << text; }
+    void input(const std::string& text) const { std::ofstream(root / "input.txt") << text; }
+
+    // Runs the command with these arguments; --out and, unless told, the
+    // machine file and input script of the test come first.
+    Result run(std::vector<std::string> args, bool ownMachine = true) const
+    {
+        std::vector<std::string> all = {RUN_COMMAND, "--out", (root / "out").string()};
+        if (ownMachine)
+            all.insert(all.end(), {"--machine", (root / "m.ini").string(), "--input", (root / "input.txt").string()});
+        all.insert(all.end(), args.begin(), args.end());
+        int outPipe[2], errPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+            return {};
+        pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2(outPipe[1], 1);
+            dup2(errPipe[1], 2);
+            close(outPipe[0]);
+            close(errPipe[0]);
+            setenv("TEMP", "C:\\TEMP", 1);
+            setenv("OS2HOST_CLOCK_SCALE", "10", 1);
+            setenv("OS2HOST_DISPLAY", "headless", 1);
+            unsetenv("OS2HOST_MACHINE");
+            unsetenv("OS2HOST_INPUT");
+            unsetenv("DISPLAY");
+            std::vector<char*> argv;
+            for (std::string& a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(outPipe[1]);
+        close(errPipe[1]);
+        Result r;
+        auto drain = [](int fd, std::string* into) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = read(fd, buf, sizeof buf)) > 0)
+                into->append(buf, (size_t)n);
+            close(fd);
+        };
+        // stderr is short; read stdout first, then what is left of stderr.
+        drain(outPipe[0], &r.out);
+        drain(errPipe[0], &r.err);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return r;
+    }
+    // Nothing is on C: but its empty TEMP folder.
+    bool untouched() const
+    {
+        for (const auto& e : fs::recursive_directory_iterator(root / "c"))
+            if (e.path() != root / "c" / "TEMP")
+                return false;
+        return true;
+    }
+    // The lines of a text that start with `prefix`.
+    static std::vector<std::string> linesWith(const std::string& text, const std::string& prefix)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(prefix, 0) == 0)
+                out.push_back(l);
+        return out;
+    }
+};
+
+TEST_F(RunCommand, HelpInstallsNothing)
+{
+    Result r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("usage: run [options]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Exit codes: 0 installed, 1 failed"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "out" / "journal.jsonl"));
+    EXPECT_TRUE(untouched());
+}
+
+struct UsageCase
+{
+    const char* name;
+    std::vector<std::string> args;
+    bool ownMachine;
+    const char* message;
+};
+class RunUsage : public RunCommand, public ::testing::WithParamInterface<UsageCase>
+{
+};
+
+TEST_P(RunUsage, RefusedWithoutInstalling)
+{
+    const UsageCase& c = GetParam();
+    Result r = run(c.args, c.ownMachine);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(untouched());
+    EXPECT_FALSE(fs::exists(root / "out" / "journal.jsonl"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RunUsage,
+    ::testing::Values(UsageCase{"UnknownOption", {"--frobnicate"}, true, "setup: unknown option '--frobnicate'"},
+                      UsageCase{"FreshWithMachine", {"--fresh"}, true, "--fresh empties the default machine's drive C:"},
+                      UsageCase{"BadDisplay", {"--display", "vga"}, true, "--display is headless or x11"},
+                      UsageCase{"MissingInput", {"--input", "/nonexistent/input.txt"}, true, "cannot be read"},
+                      UsageCase{"ValueMissing", {"--machine"}, false, "--machine needs a value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
+{
+    // Something of the user's is already there: the summary must not list it.
+    fs::create_directories(root / "c" / "TARIX");
+    std::ofstream(root / "c" / "TARIX" / "NOTES.TXT") << "mine\n";
+    Result r = run({});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    fs::path target = root / "c" / "TARIX";
+    for (const char* f : {"README.TXT", "TXMWPS.DLL", "TXRUN.DLL", "TXMODEM.SYS", "TXFAX.EXE", "TXTAM.EXE"})
+        EXPECT_TRUE(fs::exists(target / f)) << f;
+    EXPECT_TRUE(fs::exists(root / "c" / "MMOS2" / "MMPM2.INI"));
+    auto files = linesWith(r.out, "  files ");
+    ASSERT_EQ(files.size(), 1u) << r.out;
+    EXPECT_EQ(files[0], "  files       C:\\TARIX (" + target.string() +
+                            "): README.TXT, TXMWPS.DLL, TXRUN.DLL, TXMODEM.SYS, TXFAX.EXE, TXTAM.EXE");
+    EXPECT_EQ(linesWith(r.out, "  devices "),
+              std::vector<std::string>{"  devices     Vozurado (Orvex Tarix FAX support), Vidororu (Orvex Tarix "
+                                       "Telephone Answering System), Redidadu (Orvex Tarix Telephone Line Message)"});
+    auto objects = linesWith(r.out, "  object ");
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].rfind("  object      \"Tarix Modem\" in <WP_DESKTOP> (handle ", 0), 0u) << objects[0];
+    // Progress came as it happened, in order.
+    std::vector<std::string> steps = {"setup: logo shown", "setup: temporary directory chosen: C:\\TEMP\\",
+                                      "setup: installation engine started", "setup: options: Begin Install",
+                                      "setup: copied C:\\TARIX\\README.TXT", "setup: device registered: Vozurado",
+                                      "setup: desktop object created", "setup: deleter done",
+                                      "setup: installation finished; the launcher closes at its next timer tick",
+                                      "setup: installed"};
+    size_t at = 0;
+    for (const std::string& s : steps)
+    {
+        size_t found = r.out.find(s, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << s << "\n" << r.out;
+        if (found != std::string::npos)
+            at = found;
+    }
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(fs::exists(root / "out" / "report.html"));
+}
+
+TEST_F(RunCommand, ReadOnlyDriveFailsWithTheLaunchersMessage)
+{
+    machine("[drives]\nC = c\n[drive C]\nreadonly = yes\n");
+    Result r = run({});
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("setup: failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("QM20SET, \"Setup Initialization Error\":"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Make at least 500KB free disk space available and then try the installation "
+                         "again.Error 101."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(linesWith(r.out, "setup: installed").empty());
+}
+
+TEST_F(RunCommand, CancelledDialogInstallsNothing)
+{
+    input("dialog 1: press 2\n");
+    Result r = run({});
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("setup: cancelled by the user (Cancel); nothing was installed"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(root / "c" / "TARIX"));
+    EXPECT_FALSE(fs::exists(root / "c" / "MMOS2" / "MMPM2.INI"));
+    EXPECT_FALSE(fs::exists(root / "c" / "OS2" / "WPS" / "DESKTOP.INI"));
+    // The payload is gone with the rest of the run.
+    EXPECT_TRUE(untouched());
+}
+
+TEST_F(RunCommand, BadInputScriptLineStopsTheRunAndNamesIt)
+{
+    input("# what the user does\ndialog 1: frobnicate 2002; press 1\n");
+    Result r = run({});
+    EXPECT_EQ(r.code, 2) << r.out << r.err;
+    std::string where = (root / "input.txt").string() + ", line 2: unknown action 'frobnicate'";
+    EXPECT_NE(r.err.find("os2host: input script " + where), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("setup: stopped: the input script has a mistake (input script " + where + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(untouched()) << "nothing ran";
+}
+
+} // namespace
