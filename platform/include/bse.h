@@ -1,6 +1,4 @@
 /* The base system: the control program's services and their result codes. */
-#ifndef __BSE__
-#define __BSE__
 
 #ifdef INCL_BASE
 #define INCL_DOS
@@ -11,4 +9,3 @@
 #include <bsedos.h>
 #include <bseerr.h>
 
-#endif /* __BSE__ */

@@ -1,7 +1,7 @@
 /* The control program's services: processes, files, directories and
    drives, page memory, modules, resources, the environment and sessions. */
-#ifndef __BSEDOS__
-#define __BSEDOS__
+#ifndef __BSEDOS_H__
+#define __BSEDOS_H__
 
 #ifdef __cplusplus
 extern "C" {
@@ -421,4 +421,4 @@ APIRET APIENTRY DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
 }
 #endif
 
-#endif /* __BSEDOS__ */
+#endif /* __BSEDOS_H__ */

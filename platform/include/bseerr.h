@@ -1,6 +1,4 @@
 /* Result codes of the control program's calls (INCL_DOSERRORS). */
-#ifndef __BSEERR__
-#define __BSEERR__
 
 #ifdef INCL_ERRORS
 #define INCL_DOSERRORS
@@ -64,4 +62,3 @@
 #define ERROR_SMG_INVALID_PROGRAM_TYPE 491
 #endif
 
-#endif /* __BSEERR__ */

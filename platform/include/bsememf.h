@@ -1,6 +1,6 @@
 /* Page memory flags of DosAllocMem and DosFreeMem. */
-#ifndef __BSEMEMF__
-#define __BSEMEMF__
+#ifndef __BSEMEMF_H__
+#define __BSEMEMF_H__
 
 #define PAG_READ 0x00000001
 #define PAG_WRITE 0x00000002
@@ -11,4 +11,4 @@
 #define PAG_DECOMMIT 0x00000020
 #define OBJ_TILE 0x00000040
 
-#endif /* __BSEMEMF__ */
+#endif /* __BSEMEMF_H__ */

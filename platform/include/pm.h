@@ -1,7 +1,5 @@
 /* The Presentation Manager: window services, graphics, device contexts
    and the Workplace Shell. */
-#ifndef __PM__
-#define __PM__
 
 #ifdef INCL_PM
 #define INCL_AVIO
@@ -17,4 +15,3 @@
 #include <pmdev.h>
 #include <pmwp.h>
 
-#endif /* __PM__ */

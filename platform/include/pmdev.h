@@ -1,7 +1,6 @@
 /* Device contexts. The machine has memory device contexts only: OD_MEMORY
    with the token "*". */
-#ifndef __PMDEV__
-#define __PMDEV__
+#pragma once
 
 #ifdef __cplusplus
 extern "C" {
@@ -49,4 +48,3 @@ HDC APIENTRY DevOpenDC(HAB hab, LONG lType, PCSZ pszToken, LONG lCount, PDEVOPEN
 }
 #endif
 
-#endif /* __PMDEV__ */

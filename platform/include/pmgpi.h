@@ -1,7 +1,7 @@
 /* The graphics programming interface: presentation spaces, colours, fonts
    and text, lines and boxes, bitmaps. */
-#ifndef __PMGPI__
-#define __PMGPI__
+#ifndef INCL_GPIINCLUDED
+#define INCL_GPIINCLUDED
 
 #ifdef __cplusplus
 extern "C" {
@@ -341,4 +341,4 @@ BOOL APIENTRY GpiSetMix(HPS hps, LONG lMixMode);
 }
 #endif
 
-#endif /* __PMGPI__ */
+#endif /* INCL_GPIINCLUDED */

@@ -1,14 +1,12 @@
 /* The Presentation Manager window services: anchor blocks, message queues,
    windows and classes, frames, dialogs and their controls, message boxes,
    pointers, timers, system values and character stepping. */
-#ifndef __PMWIN__
-#define __PMWIN__
+#ifndef INCL_WININCLUDED
+#define INCL_WININCLUDED
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define INCL_WININCLUDED
 
 #ifdef INCL_WIN
 #define INCL_WINACCELERATORS
@@ -830,4 +828,4 @@ PCSZ APIENTRY WinNextChar(HAB hab, ULONG idcp, ULONG idcc, PCSZ psz);
 }
 #endif
 
-#endif /* __PMWIN__ */
+#endif /* INCL_WININCLUDED */
