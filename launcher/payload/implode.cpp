@@ -241,6 +241,169 @@ static inline uint32_t DecodeDistance(ImplodeState* state, uint32_t length)
     return d + 1;
 }
 
+/* Copies length bytes from distance bytes back to `to`, with the result of a
+   copy that runs byte by byte: where the source overlaps the copy's own
+   output, the copy repeats it.  A move of 16 (or 8) bytes at a time reads
+   only bytes that are already final when the distance is at least 16 (or 8).
+   Such moves may write up to 15 bytes past the copy, where nothing has been
+   output yet; room says how many bytes may be written at `to`. */
+static inline void CopyBytes(uint8_t* to, uint32_t distance, uint32_t length, uint32_t room)
+{
+    const uint8_t* from = to - distance;
+    if (length + 15 <= room)
+    {
+        if (distance >= 16)
+        {
+            for (uint32_t i = 0; i < length; i += 16)
+                memcpy(to + i, from + i, 16);
+            return;
+        }
+        if (distance >= 8)
+        {
+            for (uint32_t i = 0; i < length; i += 8)
+                memcpy(to + i, from + i, 8);
+            return;
+        }
+    }
+    for (uint32_t i = 0; i < length; i++)
+        to[i] = from[i];
+}
+
+/* The next 8 input bytes as a 64-bit value, first byte lowest. */
+static inline uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+/* Decodes one item bit by bit as ConsumeBits goes: the way near the end of
+   inBuf, where an item may need a read.  Returns 0 at the end code or when
+   the input has run out. */
+static int DecodeItem(ImplodeState* state)
+{
+    uint32_t v = DecodeSymbol(state);
+    if (v >= SYMBOL_END) return 0;
+    if (v < 256)
+    {
+        state->window[state->outPos++] = (uint8_t)v;
+        return 1;
+    }
+    uint32_t length = v - 254;
+    uint32_t d = DecodeDistance(state, length);
+    if (d == 0) return 0;
+    CopyBytes(state->window + state->outPos, d, length, IMPLODE_WINDOW_SIZE - state->outPos);
+    state->outPos += length;
+    return 1;
+}
+
+/* Decodes items while at least 8 unread bytes wait in inBuf and the current
+   half of the window is not full; returns 1 when it met the end code.
+   Before each item a 64-bit bit buffer is topped up from inBuf to at least
+   56 bits, and the widest item (a copy: 1 + 7 + 8 + 8 + 6 bits) leaves more
+   than the 8 bits of look-ahead, so no item of the run can need a read.  On
+   leaving, the whole bytes that the buffer holds beyond the 8 to 15 bits of
+   ConsumeBits go back to inBuf: the record is then exactly as the
+   bit-at-a-time decoder leaves it, and readFn is called at the same points. */
+static int DecodeRun(ImplodeState* state)
+{
+    uint8_t* const window = state->window;
+    const uint8_t* const in = state->inBuf;
+    const uint32_t inLast = state->inCount - 8; /* the caller made sure of 8 bytes */
+    const uint32_t dictBits = state->dictBits;
+    const uint32_t coded = state->literalMode;
+    uint32_t inPos = state->inPos;
+    uint32_t outPos = state->outPos;
+    uint64_t bits = state->bitBuf;
+    uint32_t count = 8 + state->extraBits;
+    int ended = 0;
+
+    while (inPos <= inLast && outPos < 2 * IMPLODE_BLOCK_SIZE)
+    {
+        /* whole bytes up to 56..63 bits; the bits of a partial byte above
+           them are ORed in again, unchanged, at the next top-up */
+        bits |= Load64(in + inPos) << count;
+        inPos += (63 - count) >> 3;
+        count |= 56;
+        if (bits & 1)
+        {
+            uint32_t s = state->lenLookup[(bits >> 1) & 0xFF];
+            uint32_t used = 1 + state->lenWidths[s];
+            uint32_t length = s + 2;
+            uint32_t extra = state->lenExtraBits[s];
+            if (extra != 0)
+            {
+                length = state->lenBase[s] + 2 + ((uint32_t)(bits >> used) & ((1u << extra) - 1));
+                used += extra;
+            }
+            bits >>= used;
+            count -= used;
+            if (length == 519)
+            {
+                ended = 1;
+                break;
+            }
+            uint32_t p = state->distLookup[bits & 0xFF];
+            uint32_t width = state->distWidths[p];
+            uint32_t low = length == 2 ? 2 : dictBits;
+            uint32_t d = ((p << low) | ((uint32_t)(bits >> width) & ((1u << low) - 1))) + 1;
+            bits >>= width + low;
+            count -= width + low;
+            CopyBytes(window + outPos, d, length, IMPLODE_WINDOW_SIZE - outPos);
+            outPos += length;
+        }
+        else if (!coded)
+        {
+            window[outPos++] = (uint8_t)(bits >> 1);
+            bits >>= 9;
+            count -= 9;
+        }
+        else
+        {
+            uint32_t b = (uint32_t)(bits >> 1);
+            uint32_t used = 1;
+            uint32_t v;
+            if ((b & 0xFF) == 0)
+            {
+                v = state->ascLookup3[(b >> 8) & 0xFF];
+                used += 8;
+            }
+            else
+            {
+                v = state->ascLookup0[b & 0xFF];
+                if (v == 0xFF)
+                {
+                    if ((b & 0x3F) != 0)
+                    {
+                        v = state->ascLookup1[(b >> 4) & 0xFF];
+                        used += 4;
+                    }
+                    else
+                    {
+                        v = state->ascLookup2[(b >> 6) & 0x7F];
+                        used += 6;
+                    }
+                }
+            }
+            used += state->ascWidths[v];
+            window[outPos++] = (uint8_t)v;
+            bits >>= used;
+            count -= used;
+        }
+    }
+
+    uint32_t back = (count - 8) >> 3;
+    count -= 8 * back;
+    state->inPos = inPos - back;
+    state->bitBuf = (uint32_t)bits & ((1u << count) - 1);
+    state->extraBits = count - 8;
+    state->outPos = outPos;
+    return ended;
+}
+
 static void WriteOutput(ImplodeState* state, uint32_t count)
 {
     state->writeFn(state->window + IMPLODE_BLOCK_SIZE, &count, state->userValue);
@@ -251,23 +414,13 @@ static void DecodeItems(ImplodeState* state)
     state->outPos = IMPLODE_BLOCK_SIZE;
     for (;;)
     {
-        uint32_t v = DecodeSymbol(state);
-        if (v >= SYMBOL_END) break;
-        if (v < 256)
+        if (state->inCount - state->inPos >= 8)
         {
-            state->window[state->outPos++] = (uint8_t)v;
+            if (DecodeRun(state)) break;
         }
-        else
+        else if (!DecodeItem(state))
         {
-            uint32_t length = v - 254;
-            uint32_t d = DecodeDistance(state, length);
-            if (d == 0) break;
-            uint8_t* to = state->window + state->outPos;
-            const uint8_t* from = to - d;
-            /* byte by byte, so that the copy repeats its own output */
-            for (uint32_t i = 0; i < length; i++)
-                to[i] = from[i];
-            state->outPos += length;
+            break;
         }
         if (state->outPos >= 2 * IMPLODE_BLOCK_SIZE)
         {
