@@ -7,7 +7,7 @@
    the published code lengths, sent most significant bit first with every bit
    inverted, and stored here with the first bit sent in bit 0. */
 /* clang-format off */
-const uint8_t ImplodeLiteralWidths[256] = {
+constexpr uint8_t ImplodeLiteralWidths[256] = {
     11, 12, 12, 12, 12, 12, 12, 12, 12, 8, 7, 12, 12, 7, 12, 12,
     12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,
     4, 10, 8, 12, 10, 12, 10, 8, 7, 7, 8, 9, 7, 6, 7, 8,
@@ -25,7 +25,7 @@ const uint8_t ImplodeLiteralWidths[256] = {
     13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,
     13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
 };
-const uint16_t ImplodeLiteralCodes[256] = {
+constexpr uint16_t ImplodeLiteralCodes[256] = {
     0x0490, 0x0FE0, 0x07E0, 0x0BE0, 0x03E0, 0x0DE0, 0x05E0, 0x09E0, 0x01E0, 0x00B8, 0x0062, 0x0EE0,
     0x06E0, 0x0022, 0x0AE0, 0x02E0, 0x0CE0, 0x04E0, 0x08E0, 0x00E0, 0x0F60, 0x0760, 0x0B60, 0x0360,
     0x0D60, 0x0560, 0x1240, 0x0960, 0x0160, 0x0E60, 0x0660, 0x0A60, 0x000F, 0x0250, 0x0038, 0x0260,
@@ -49,19 +49,19 @@ const uint16_t ImplodeLiteralCodes[256] = {
     0x0600, 0x1A00, 0x0E40, 0x0640, 0x0A40, 0x0A00, 0x1200, 0x0200, 0x1C00, 0x0C00, 0x1400, 0x0400,
     0x1800, 0x0800, 0x1000, 0x0000,
 };
-const uint8_t ImplodeLengthWidths[16] = {
+constexpr uint8_t ImplodeLengthWidths[16] = {
     3, 2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7,
 };
-const uint8_t ImplodeLengthCodes[16] = {
+constexpr uint8_t ImplodeLengthCodes[16] = {
     0x05, 0x03, 0x01, 0x06, 0x0A, 0x02, 0x0C, 0x14, 0x04, 0x18, 0x08, 0x30, 0x10, 0x20, 0x40, 0x00,
 };
-const uint8_t ImplodeDistanceWidths[64] = {
+constexpr uint8_t ImplodeDistanceWidths[64] = {
     2, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6,
     6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
 };
-const uint8_t ImplodeDistanceCodes[64] = {
+constexpr uint8_t ImplodeDistanceCodes[64] = {
     0x03, 0x0D, 0x05, 0x19, 0x09, 0x11, 0x01, 0x3E, 0x1E, 0x2E, 0x0E, 0x36, 0x16, 0x26, 0x06, 0x3A,
     0x1A, 0x2A, 0x0A, 0x32, 0x12, 0x22, 0x42, 0x02, 0x7C, 0x3C, 0x5C, 0x1C, 0x6C, 0x2C, 0x4C, 0x0C,
     0x74, 0x34, 0x54, 0x14, 0x64, 0x24, 0x44, 0x04, 0x78, 0x38, 0x58, 0x18, 0x68, 0x28, 0x48, 0x08,
@@ -69,10 +69,90 @@ const uint8_t ImplodeDistanceCodes[64] = {
 };
 /* clang-format on */
 
-const uint8_t ImplodeLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr uint8_t ImplodeLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 /* length = base + 2 + extra bits */
-const uint16_t ImplodeLengthBases[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22, 38, 70, 134, 262};
+constexpr uint16_t ImplodeLengthBases[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22, 38, 70, 134, 262};
+
+/* The fast decoding run's tables, made from the code tables when the
+   decoder is compiled.  Each answers with one look-up what the record's
+   lookups and width copies answer in two or three.
+   Length entries, by the 8 bits after the flag: code width in bits 0-3,
+   extra-bit count in bits 4-7, shortest length of the symbol from bit 8. */
+struct LengthEntries
+{
+    uint32_t entry[256];
+};
+
+static constexpr LengthEntries MakeLengthEntries()
+{
+    LengthEntries t{};
+    for (uint32_t s = 16; s-- > 0;)
+        for (uint32_t i = ImplodeLengthCodes[s]; i < 256; i += 1u << ImplodeLengthWidths[s])
+            t.entry[i] = ImplodeLengthWidths[s] | (uint32_t)ImplodeLengthExtraBits[s] << 4 |
+                         (uint32_t)(ImplodeLengthBases[s] + 2) << 8;
+    return t;
+}
+
+static constexpr LengthEntries kLengthEntries = MakeLengthEntries();
+
+/* Distance entries, by the next 8 bits: code width in bits 0-3, distance
+   symbol from bit 4. */
+struct DistanceEntries
+{
+    uint16_t entry[256];
+};
+
+static constexpr DistanceEntries MakeDistanceEntries()
+{
+    DistanceEntries t{};
+    for (uint32_t s = 64; s-- > 0;)
+        for (uint32_t i = ImplodeDistanceCodes[s]; i < 256; i += 1u << ImplodeDistanceWidths[s])
+            t.entry[i] = (uint16_t)(ImplodeDistanceWidths[s] | s << 4);
+    return t;
+}
+
+static constexpr DistanceEntries kDistanceEntries = MakeDistanceEntries();
+
+/* Coded literals, first stage by the next 8 bits: the literal in bits 0-7
+   and its width from bit 8; or, for a code that goes on, bit 31 and the
+   second stage's bits to skip (4, 6 or 8) in bits 8-11, its first entry in
+   second from bit 12 and its index mask from bit 22.  Second-stage entries
+   hold the literal and the whole width, as first-stage ones do.  The split
+   is that of the record's coded-literal lookups. */
+#define LITERAL_STAGE2 0x80000000u
+#define LITERAL_STAGE2_SIZE (256 + 128 + 256)
+
+struct LiteralEntries
+{
+    uint32_t first[256];
+    uint16_t second[LITERAL_STAGE2_SIZE];
+};
+
+static constexpr LiteralEntries MakeLiteralEntries()
+{
+    LiteralEntries t{};
+    for (uint32_t s = 256; s-- > 0;)
+    {
+        uint32_t c = ImplodeLiteralCodes[s];
+        uint32_t w = ImplodeLiteralWidths[s];
+        if (w <= 8)
+        {
+            for (uint32_t i = c; i < 256; i += 1u << w)
+                t.first[i] = s | w << 8;
+            continue;
+        }
+        uint32_t skip = (c & 0xFF) == 0 ? 8 : (c & 0x3F) == 0 ? 6 : 4;
+        uint32_t base = skip == 4 ? 0 : skip == 6 ? 256 : 384;
+        uint32_t size = skip == 6 ? 128 : 256;
+        t.first[c & 0xFF] = LITERAL_STAGE2 | skip << 8 | base << 12 | (size - 1) << 22;
+        for (uint32_t i = c >> skip; i < size; i += 1u << (w - skip))
+            t.second[base + i] = (uint16_t)(s | w << 8);
+    }
+    return t;
+}
+
+static constexpr LiteralEntries kLiteralEntries = MakeLiteralEntries();
 
 /* DecodeSymbol results above the literals and copies */
 #define SYMBOL_END 773
@@ -264,6 +344,16 @@ static inline void CopyBytes(uint8_t* to, uint32_t distance, uint32_t length, ui
                 memcpy(to + i, from + i, 8);
             return;
         }
+        /* a shorter distance repeats a pattern of that many bytes: after the
+           first 8 bytes, every 8 bytes equal those a whole number of
+           patterns (at least 8 bytes) back */
+        static const uint8_t kRepeatStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        for (uint32_t i = 0; i < 8; i++)
+            to[i] = from[i];
+        const uint8_t* again = to - kRepeatStep[distance];
+        for (uint32_t i = 8; i < length; i += 8)
+            memcpy(to + i, again + i, 8);
+        return;
     }
     for (uint32_t i = 0; i < length; i++)
         to[i] = from[i];
@@ -330,15 +420,11 @@ static int DecodeRun(ImplodeState* state)
         count |= 56;
         if (bits & 1)
         {
-            uint32_t s = state->lenLookup[(bits >> 1) & 0xFF];
-            uint32_t used = 1 + state->lenWidths[s];
-            uint32_t length = s + 2;
-            uint32_t extra = state->lenExtraBits[s];
-            if (extra != 0)
-            {
-                length = state->lenBase[s] + 2 + ((uint32_t)(bits >> used) & ((1u << extra) - 1));
-                used += extra;
-            }
+            uint32_t e = kLengthEntries.entry[(bits >> 1) & 0xFF];
+            uint32_t used = 1 + (e & 15);
+            uint32_t extra = (e >> 4) & 15;
+            uint32_t length = (e >> 8) + ((uint32_t)(bits >> used) & ((1u << extra) - 1));
+            used += extra;
             bits >>= used;
             count -= used;
             if (length == 519)
@@ -346,10 +432,10 @@ static int DecodeRun(ImplodeState* state)
                 ended = 1;
                 break;
             }
-            uint32_t p = state->distLookup[bits & 0xFF];
-            uint32_t width = state->distWidths[p];
+            uint32_t dist = kDistanceEntries.entry[bits & 0xFF];
+            uint32_t width = dist & 15;
             uint32_t low = length == 2 ? 2 : dictBits;
-            uint32_t d = ((p << low) | ((uint32_t)(bits >> width) & ((1u << low) - 1))) + 1;
+            uint32_t d = (((dist >> 4) << low) | ((uint32_t)(bits >> width) & ((1u << low) - 1))) + 1;
             bits >>= width + low;
             count -= width + low;
             CopyBytes(window + outPos, d, length, IMPLODE_WINDOW_SIZE - outPos);
@@ -364,32 +450,11 @@ static int DecodeRun(ImplodeState* state)
         else
         {
             uint32_t b = (uint32_t)(bits >> 1);
-            uint32_t used = 1;
-            uint32_t v;
-            if ((b & 0xFF) == 0)
-            {
-                v = state->ascLookup3[(b >> 8) & 0xFF];
-                used += 8;
-            }
-            else
-            {
-                v = state->ascLookup0[b & 0xFF];
-                if (v == 0xFF)
-                {
-                    if ((b & 0x3F) != 0)
-                    {
-                        v = state->ascLookup1[(b >> 4) & 0xFF];
-                        used += 4;
-                    }
-                    else
-                    {
-                        v = state->ascLookup2[(b >> 6) & 0x7F];
-                        used += 6;
-                    }
-                }
-            }
-            used += state->ascWidths[v];
-            window[outPos++] = (uint8_t)v;
+            uint32_t e = kLiteralEntries.first[b & 0xFF];
+            if (e & LITERAL_STAGE2)
+                e = kLiteralEntries.second[((e >> 12) & 0x3FF) + ((b >> ((e >> 8) & 15)) & ((e >> 22) & 0xFF))];
+            uint32_t used = 1 + ((e >> 8) & 15);
+            window[outPos++] = (uint8_t)e;
             bits >>= used;
             count -= used;
         }
