@@ -9,8 +9,8 @@
 // pseudo-random bytes.
 //
 // Names: Decode/... and Encode/... are today's codec, Baseline.../... the
-// baseline on the same data; EncodeOneCore runs both compressors with the
-// process held to one processor.  ExpandTool times whole runs of `implode -x`
+// baseline on the same data; EncodeOneCore runs both compressors as on a
+// machine of one processor: one thread, held to one processor.  ExpandTool times whole runs of `implode -x`
 // and of the baseline tool on a stream of at least 16 MB made from the data.
 #include "implode.h"
 #include "implode_baseline.h"
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -142,13 +143,30 @@ void Decode(benchmark::State& state, DecodeFn decode, std::string name, int mode
     state.counters["input"] = static_cast<double>(plain.size());
 }
 
-// Holds the process to the processor it runs on for as long as it lives;
-// threads started meanwhile inherit that.
+} // namespace
+
+// The processor count that the compressors see (through
+// std::thread::hardware_concurrency): the machine's, or 1 while a OneCore
+// benchmark runs, so that both start one thread, as on a machine of one core.
+static int g_oneCore;
+
+extern "C" int get_nprocs(void)
+{
+    static int (*next)(void) = reinterpret_cast<int (*)(void)>(dlsym(RTLD_NEXT, "get_nprocs"));
+    return g_oneCore ? 1 : next();
+}
+
+namespace
+{
+
+// Holds the process to the processor it runs on, and has the compressors
+// see one processor, for as long as it lives.
 class OneCore
 {
   public:
     OneCore()
     {
+        g_oneCore = 1;
         sched_getaffinity(0, sizeof saved_, &saved_);
         cpu_set_t one;
         CPU_ZERO(&one);
@@ -156,7 +174,11 @@ class OneCore
         CPU_SET(cpu < 0 ? 0 : cpu, &one);
         sched_setaffinity(0, sizeof one, &one);
     }
-    ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    ~OneCore()
+    {
+        sched_setaffinity(0, sizeof saved_, &saved_);
+        g_oneCore = 0;
+    }
     OneCore(const OneCore&) = delete;
     OneCore& operator=(const OneCore&) = delete;
 
