@@ -15,6 +15,7 @@
 #include "implode.h"
 #include "implode_baseline.h"
 #include "implodepack.h"
+#include "whole_buffer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -159,6 +160,24 @@ extern "C" int get_nprocs(void)
 namespace
 {
 
+// The measuring stick: the stream, padded, decoded straight into one buffer.
+void DecodeWhole(benchmark::State& state, std::string name, int mode, int dict)
+{
+    const Bytes& plain = Data(name);
+    Bytes stream = Pack(ImplodePack, plain, mode, dict);
+    stream.resize(stream.size() + 16, 0);
+    Bytes out(plain.size() + 1024);
+    size_t length = 0;
+    for (auto _ : state)
+    {
+        length = WholeBufferDecode(stream.data(), stream.size(), out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (length != plain.size() || std::memcmp(out.data(), plain.data(), plain.size()) != 0)
+        state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+}
+
 // Holds the process to the processor it runs on, and has the compressors
 // see one processor, for as long as it lives.
 class OneCore
@@ -301,6 +320,13 @@ int Register()
                     benchmark::RegisterBenchmark(label.c_str(), Decode, fn, name, mode, dict)
                         ->Unit(benchmark::kMillisecond);
                 }
+    for (const char* name : {"exe", "text"})
+        for (int mode = 0; mode <= 1; mode++)
+            benchmark::RegisterBenchmark(
+                (std::string("WholeBufferDecode/") + name + (mode ? "/coded/4096" : "/raw/4096"))
+                    .c_str(),
+                DecodeWhole, name, mode, 4096)
+                ->Unit(benchmark::kMillisecond);
     const std::pair<const char*, PackFn> packers[] = {{"Encode", ImplodePack},
                                                        {"BaselineEncode", BaselinePack}};
     for (bool oneCore : {true, false})

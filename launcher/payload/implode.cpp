@@ -114,41 +114,19 @@ static constexpr DistanceEntries MakeDistanceEntries()
 
 static constexpr DistanceEntries kDistanceEntries = MakeDistanceEntries();
 
-/* Coded literals, first stage by the next 8 bits: the literal in bits 0-7
-   and its width from bit 8; or, for a code that goes on, bit 31 and the
-   second stage's bits to skip (4, 6 or 8) in bits 8-11, its first entry in
-   second from bit 12 and its index mask from bit 22.  Second-stage entries
-   hold the literal and the whole width, as first-stage ones do.  The split
-   is that of the record's coded-literal lookups. */
-#define LITERAL_STAGE2 0x80000000u
-#define LITERAL_STAGE2_SIZE (256 + 128 + 256)
-
+/* Coded literals by the next 13 bits (the widest code): the literal in
+   bits 0-7 and its width from bit 8. */
 struct LiteralEntries
 {
-    uint32_t first[256];
-    uint16_t second[LITERAL_STAGE2_SIZE];
+    uint16_t entry[1u << 13];
 };
 
 static constexpr LiteralEntries MakeLiteralEntries()
 {
     LiteralEntries t{};
     for (uint32_t s = 256; s-- > 0;)
-    {
-        uint32_t c = ImplodeLiteralCodes[s];
-        uint32_t w = ImplodeLiteralWidths[s];
-        if (w <= 8)
-        {
-            for (uint32_t i = c; i < 256; i += 1u << w)
-                t.first[i] = s | w << 8;
-            continue;
-        }
-        uint32_t skip = (c & 0xFF) == 0 ? 8 : (c & 0x3F) == 0 ? 6 : 4;
-        uint32_t base = skip == 4 ? 0 : skip == 6 ? 256 : 384;
-        uint32_t size = skip == 6 ? 128 : 256;
-        t.first[c & 0xFF] = LITERAL_STAGE2 | skip << 8 | base << 12 | (size - 1) << 22;
-        for (uint32_t i = c >> skip; i < size; i += 1u << (w - skip))
-            t.second[base + i] = (uint16_t)(s | w << 8);
-    }
+        for (uint32_t i = ImplodeLiteralCodes[s]; i < (1u << 13); i += 1u << ImplodeLiteralWidths[s])
+            t.entry[i] = (uint16_t)(s | (uint32_t)ImplodeLiteralWidths[s] << 8);
     return t;
 }
 
@@ -449,10 +427,7 @@ static int DecodeRun(ImplodeState* state)
         }
         else
         {
-            uint32_t b = (uint32_t)(bits >> 1);
-            uint32_t e = kLiteralEntries.first[b & 0xFF];
-            if (e & LITERAL_STAGE2)
-                e = kLiteralEntries.second[((e >> 12) & 0x3FF) + ((b >> ((e >> 8) & 15)) & ((e >> 22) & 0xFF))];
+            uint32_t e = kLiteralEntries.entry[(bits >> 1) & 0x1FFF];
             uint32_t used = 1 + ((e >> 8) & 15);
             window[outPos++] = (uint8_t)e;
             bits >>= used;
