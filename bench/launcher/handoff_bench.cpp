@@ -115,7 +115,12 @@ std::vector<std::pair<ULONG, const char*>> groupsOf(int which)
     return {{SIZED_GROUP, "SIZED.BIN"}};
 }
 
-void BM_WritePayloadFiles(benchmark::State& state)
+using WriteGroupFn = int (*)(const char* dir, ULONG group, const char* name);
+
+// Writes the groups with `write` per iteration; the files are read back
+// once, after the timed runs (reading is no part of the hand-off), and
+// compared with what WritePayloadFile writes.
+void writeGroups(benchmark::State& state, WriteGroupFn write)
 {
     setUp();
     g_peak = g_current;
@@ -125,17 +130,27 @@ void BM_WritePayloadFiles(benchmark::State& state)
     for (auto _ : state)
     {
         for (const auto& [group, file] : groups)
-            if (!WritePayloadFile(kDir, group, file))
+            if (!write(kDir, group, file))
                 state.SkipWithError("the payload could not be written");
     }
-    // the files are read back once, after the timed runs: reading is no
-    // part of the hand-off
+    ULONG peak = g_peak - base;
     for (const auto& [group, file] : groups)
-        bytes += readAll((std::string(kDir) + file).c_str()).size();
+    {
+        std::string written = readAll((std::string(kDir) + file).c_str());
+        bytes += written.size();
+        WritePayloadFile(kDir, group, file);
+        if (readAll((std::string(kDir) + file).c_str()) != written)
+            state.SkipWithError("the bytes differ from WritePayloadFile's");
+    }
     state.SetBytesProcessed((int64_t)(bytes * state.iterations()));
     state.counters["payload_bytes"] = (double)bytes;
-    state.counters["peak_page_memory"] = (double)(g_peak - base);
+    state.counters["peak_page_memory"] = (double)peak;
     state.counters["max_rss_kb"] = (double)maxRssKb();
+}
+
+void BM_WritePayloadFiles(benchmark::State& state)
+{
+    writeGroups(state, WritePayloadFile);
 }
 BENCHMARK(BM_WritePayloadFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -170,28 +185,7 @@ int baselineWritePayloadFile(const char* dir, ULONG group, const char* name)
 
 void BM_WritePayloadFilesBaseline(benchmark::State& state)
 {
-    setUp();
-    g_peak = g_current;
-    ULONG base = g_current;
-    size_t bytes = 0;
-    auto groups = groupsOf((int)state.range(0));
-    for (auto _ : state)
-    {
-        for (const auto& [group, file] : groups)
-            if (!baselineWritePayloadFile(kDir, group, file))
-                state.SkipWithError("the payload could not be written");
-    }
-    for (const auto& [group, file] : groups)
-    {
-        std::string written = readAll((std::string(kDir) + file).c_str());
-        bytes += written.size();
-        WritePayloadFile(kDir, group, file);
-        if (readAll((std::string(kDir) + file).c_str()) != written)
-            state.SkipWithError("the baseline wrote other bytes");
-    }
-    state.SetBytesProcessed((int64_t)(bytes * state.iterations()));
-    state.counters["payload_bytes"] = (double)bytes;
-    state.counters["peak_page_memory"] = (double)(g_peak - base);
+    writeGroups(state, baselineWritePayloadFile);
 }
 BENCHMARK(BM_WritePayloadFilesBaseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
