@@ -371,8 +371,9 @@ static int DecodeItem(ImplodeState* state)
 /* Decodes items while at least 8 unread bytes wait in inBuf and the current
    half of the window is not full; returns 1 when it met the end code.
    Before each item a 64-bit bit buffer is topped up from inBuf to at least
-   56 bits, and the widest item (a copy: 1 + 7 + 8 + 8 + 6 bits) leaves more
-   than the 8 bits of look-ahead, so no item of the run can need a read.  On
+   56 bits, and the widest item (a copy: 1 + 7 + 8 + 8 + 6 bits, or two raw
+   literals, 18 bits) leaves more than the 8 bits of look-ahead, so no item
+   of the run can need a read.  On
    leaving, the whole bytes that the buffer holds beyond the 8 to 15 bits of
    ConsumeBits go back to inBuf: the record is then exactly as the
    bit-at-a-time decoder leaves it, and readFn is called at the same points. */
@@ -421,9 +422,16 @@ static int DecodeRun(ImplodeState* state)
         }
         else if (!coded)
         {
-            window[outPos++] = (uint8_t)(bits >> 1);
-            bits >>= 9;
-            count -= 9;
+            /* a second raw literal right behind the first comes with it (both
+               bytes are stored, the second kept only then), unless it would
+               be the first byte past the current half, which comes after the
+               block is written */
+            window[outPos] = (uint8_t)(bits >> 1);
+            window[outPos + 1] = (uint8_t)(bits >> 10);
+            uint32_t two = !(bits & 0x200) && outPos + 1 < 2 * IMPLODE_BLOCK_SIZE;
+            outPos += 1 + two;
+            bits >>= 9 + 9 * two;
+            count -= 9 + 9 * two;
         }
         else
         {
