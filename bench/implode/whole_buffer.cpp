@@ -99,9 +99,12 @@ size_t WholeBufferDecode(const uint8_t* in, size_t size, uint8_t* out, size_t ca
         }
         else if (!coded)
         {
-            out[at++] = (uint8_t)(bits >> 1);
-            bits >>= 9;
-            count -= 9;
+            out[at] = (uint8_t)(bits >> 1);
+            out[at + 1] = (uint8_t)(bits >> 10);
+            uint32_t two = !(bits & 0x200);
+            at += 1 + two;
+            bits >>= 9 + 9 * two;
+            count -= 9 + 9 * two;
         }
         else
         {
