@@ -400,6 +400,11 @@ TEST(ImplodeTool, ExpandsLargeStreamsInOnePass)
             << r.err;
     }
 
+    RunResult noFolder = Tool({"-x", dir.Path("in.pk"), dir.Path("no/such/out")});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_NE(noFolder.err.find("cannot create " + dir.Path("no/such/out")), std::string::npos)
+        << noFolder.err;
+
     RunResult full = Tool({"-x", dir.Path("in.pk"), "/dev/full"});
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_NE(full.err.find("cannot write /dev/full"), std::string::npos) << full.err;
