@@ -1,24 +1,41 @@
-// Speed of the implode decoder and compressor, and the compressor's ratio.
+// Speed of the implode decoder, the compressor and the implode tool, each
+// beside the baseline codec (the one they replaced, bench/implode/baseline)
+// in the same run, and the compressor's sizes against the baseline's.
 //
 // Data sets: "exe" is an executable of about 600 KB: the file named by
 // QM_BENCH_EXE, or else this benchmark program itself, cut to 614400 bytes
 // (a program built by the project, so present wherever the bench runs);
 // "text" is the English text of the test data; "random" is 600 KB of
 // pseudo-random bytes.
+//
+// Names: Decode/... and Encode/... are today's codec, Baseline.../... the
+// baseline on the same data; EncodeOneCore runs both compressors as on a
+// machine of one processor: one thread, held to one processor.  ExpandTool times whole runs of `implode -x`
+// and of the baseline tool on a stream of at least 16 MB made from the data.
 #include "implode.h"
+#include "implode_baseline.h"
 #include "implodepack.h"
+#include "whole_buffer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
+#include <sched.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -57,12 +74,13 @@ const Bytes& Data(const std::string& name)
     return cache[name] = b;
 }
 
-Bytes Pack(const Bytes& in, int mode, int dict)
+using PackFn = int (*)(const uint8_t*, size_t, int, int, uint8_t*, size_t, size_t*);
+
+Bytes Pack(PackFn pack, const Bytes& in, int mode, int dict)
 {
     Bytes out(ImplodePackBound(in.size()));
     size_t length = 0;
-    if (ImplodePack(in.data(), in.size(), mode, dict, out.data(), out.size(), &length) !=
-        IMPLODEPACK_OK)
+    if (pack(in.data(), in.size(), mode, dict, out.data(), out.size(), &length) != IMPLODEPACK_OK)
         std::abort();
     out.resize(length);
     return out;
@@ -95,59 +113,244 @@ void Write(uint8_t* buffer, uint32_t* count, void* user)
     f->written += *count;
 }
 
-void Decode(benchmark::State& state, std::string name, int mode, int dict)
+using DecodeFn = int (*)(ImplodeReadFn, ImplodeWriteFn, ImplodeState*, void*);
+
+int BaselineDecodeRecord(ImplodeReadFn readFn, ImplodeWriteFn writeFn, ImplodeState* state,
+                         void* user)
+{
+    return BaselineDecode(readFn, writeFn, state, user);
+}
+
+// Both decoders get the same stream (made by today's compressor) and must
+// give the plain bytes back.
+void Decode(benchmark::State& state, DecodeFn decode, std::string name, int mode, int dict)
 {
     const Bytes& plain = Data(name);
-    Bytes stream = Pack(plain, mode, dict);
+    Bytes stream = Pack(ImplodePack, plain, mode, dict);
     Bytes out(plain.size() + 4096);
+    if (BaselineStateSize() != sizeof(ImplodeState)) std::abort();
     ImplodeState* s = static_cast<ImplodeState*>(std::calloc(1, sizeof(ImplodeState)));
     for (auto _ : state)
     {
         Feed f{&stream, 0, out.data(), 0};
-        ImplodeDecode(Read, Write, s, &f);
+        decode(Read, Write, s, &f);
         if (f.written != plain.size()) state.SkipWithError("decoded size differs");
         benchmark::DoNotOptimize(out.data());
     }
+    if (std::memcmp(out.data(), plain.data(), plain.size()) != 0)
+        state.SkipWithError("decoded bytes differ");
     std::free(s);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
     state.counters["input"] = static_cast<double>(plain.size());
 }
 
-void Encode(benchmark::State& state, std::string name, int mode, int dict)
+} // namespace
+
+// The processor count that the compressors see (through
+// std::thread::hardware_concurrency): the machine's, or 1 while a OneCore
+// benchmark runs, so that both start one thread, as on a machine of one core.
+static int g_oneCore;
+
+extern "C" int get_nprocs(void)
+{
+    static int (*next)(void) = reinterpret_cast<int (*)(void)>(dlsym(RTLD_NEXT, "get_nprocs"));
+    return g_oneCore ? 1 : next();
+}
+
+namespace
+{
+
+// The measuring stick: the stream, padded, decoded straight into one buffer.
+void DecodeWhole(benchmark::State& state, std::string name, int mode, int dict)
+{
+    const Bytes& plain = Data(name);
+    Bytes stream = Pack(ImplodePack, plain, mode, dict);
+    stream.resize(stream.size() + 16, 0);
+    Bytes out(plain.size() + 1024);
+    size_t length = 0;
+    for (auto _ : state)
+    {
+        length = WholeBufferDecode(stream.data(), stream.size(), out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (length != plain.size() || std::memcmp(out.data(), plain.data(), plain.size()) != 0)
+        state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+}
+
+// Holds the process to the processor it runs on, and has the compressors
+// see one processor, for as long as it lives.
+class OneCore
+{
+  public:
+    OneCore()
+    {
+        g_oneCore = 1;
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        int cpu = sched_getcpu();
+        CPU_SET(cpu < 0 ? 0 : cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore()
+    {
+        sched_setaffinity(0, sizeof saved_, &saved_);
+        g_oneCore = 0;
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+  private:
+    cpu_set_t saved_;
+};
+
+// The stream size and its difference from the baseline compressor's
+// stream for the same input, which must not be positive.
+void Encode(benchmark::State& state, PackFn pack, bool oneCore, std::string name, int mode,
+            int dict)
 {
     const Bytes& plain = Data(name);
     Bytes out(ImplodePackBound(plain.size()));
     size_t length = 0;
-    for (auto _ : state)
     {
-        ImplodePack(plain.data(), plain.size(), mode, dict, out.data(), out.size(), &length);
-        benchmark::DoNotOptimize(out.data());
+        std::unique_ptr<OneCore> pin(oneCore ? new OneCore : nullptr);
+        for (auto _ : state)
+        {
+            pack(plain.data(), plain.size(), mode, dict, out.data(), out.size(), &length);
+            benchmark::DoNotOptimize(out.data());
+        }
     }
+    static std::map<std::string, size_t> baselineSize;
+    std::string key = name + std::to_string(mode) + "/" + std::to_string(dict);
+    if (!baselineSize.count(key))
+        baselineSize[key] = Pack(BaselinePack, plain, mode, dict).size();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
     state.counters["input"] = static_cast<double>(plain.size());
     state.counters["output"] = static_cast<double>(length);
     state.counters["ratio_pct"] =
         100.0 * static_cast<double>(length) / static_cast<double>(plain.size());
+    state.counters["vs_baseline"] =
+        static_cast<double>(length) - static_cast<double>(baselineSize[key]);
+}
+
+// The expand benchmark's stream: the executable and the text, one after the
+// other, until the stream is at least 16 MB.
+const std::string& BigStreamPath()
+{
+    static std::string path;
+    if (!path.empty()) return path;
+    const Bytes& exe = Data("exe");
+    const Bytes& text = Data("text");
+    Bytes plain;
+    while (plain.size() < 40u << 20)
+    {
+        plain.insert(plain.end(), exe.begin(), exe.end());
+        plain.insert(plain.end(), text.begin(), text.end());
+    }
+    Bytes stream = Pack(ImplodePack, plain, 0, 4096);
+    while (stream.size() < 16u << 20)
+    {
+        plain.insert(plain.end(), exe.begin(), exe.end());
+        stream = Pack(ImplodePack, plain, 0, 4096);
+    }
+    char dir[] = "/tmp/implode-bench-XXXXXX";
+    if (!mkdtemp(dir)) std::abort();
+    path = std::string(dir) + "/big.pk";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    std::ofstream(std::string(dir) + "/big.plain", std::ios::binary)
+        .write(reinterpret_cast<const char*>(plain.data()), static_cast<std::streamsize>(plain.size()));
+    std::atexit(
+        []
+        {
+            std::string dir = path.substr(0, path.rfind('/'));
+            for (const char* f : {"/big.pk", "/big.plain", "/out"})
+                unlink((dir + f).c_str());
+            rmdir(dir.c_str());
+        });
+    return path;
+}
+
+int RunTool(const std::string& tool, const std::string& in, const std::string& out)
+{
+    const char* argv[] = {tool.c_str(), "-x", in.c_str(), out.c_str(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A whole run of the tool: start, read, decode, write the output file, exit.
+void ExpandTool(benchmark::State& state, std::string tool)
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) std::abort();
+    exe[n] = 0;
+    std::string bin(exe);
+    bin = bin.substr(0, bin.rfind('/')) + "/" + tool;
+    const std::string& in = BigStreamPath();
+    std::string dir = in.substr(0, in.rfind('/'));
+    std::string out = dir + "/out";
+    for (auto _ : state)
+        if (RunTool(bin, in, out) != 0) state.SkipWithError("the tool failed");
+    if (ReadFile(out, SIZE_MAX) != ReadFile(dir + "/big.plain", SIZE_MAX))
+        state.SkipWithError("the tool's output differs");
+    size_t plain = static_cast<size_t>(std::ifstream(dir + "/big.plain", std::ios::ate | std::ios::binary).tellg());
+    size_t stream = static_cast<size_t>(std::ifstream(in, std::ios::ate | std::ios::binary).tellg());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain));
+    state.counters["stream"] = static_cast<double>(stream);
+    state.counters["output"] = static_cast<double>(plain);
 }
 
 int Register()
 {
+    const std::pair<const char*, DecodeFn> decoders[] = {{"Decode", ImplodeDecode},
+                                                          {"BaselineDecode", BaselineDecodeRecord}};
     for (const char* name : {"exe", "text", "random"})
         for (int mode = 0; mode <= 1; mode++)
-        {
-            std::string label = std::string(name) + (mode ? "/coded" : "/raw") + "/4096";
-            benchmark::RegisterBenchmark(("Decode/" + label).c_str(), Decode, name, mode, 4096)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-            // the compressor works on segments in several threads: count the
-            // time that passes, not this thread's processor time
-            benchmark::RegisterBenchmark(("Encode/" + label).c_str(), Encode, name, mode, 4096)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-        }
+            for (int dict : {1024, 2048, 4096})
+                for (const auto& [kind, fn] : decoders)
+                {
+                    std::string label = std::string(kind) + "/" + name +
+                                        (mode ? "/coded/" : "/raw/") + std::to_string(dict);
+                    benchmark::RegisterBenchmark(label.c_str(), Decode, fn, name, mode, dict)
+                        ->Unit(benchmark::kMillisecond);
+                }
+    for (const char* name : {"exe", "text"})
+        for (int mode = 0; mode <= 1; mode++)
+            benchmark::RegisterBenchmark(
+                (std::string("WholeBufferDecode/") + name + (mode ? "/coded/4096" : "/raw/4096"))
+                    .c_str(),
+                DecodeWhole, name, mode, 4096)
+                ->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, PackFn> packers[] = {{"Encode", ImplodePack},
+                                                       {"BaselineEncode", BaselinePack}};
+    for (bool oneCore : {true, false})
+        for (const char* name : {"exe", "text", "random"})
+            for (int mode = 0; mode <= 1; mode++)
+                for (const auto& [kind, fn] : packers)
+                {
+                    std::string label = std::string(kind) + (oneCore ? "OneCore/" : "/") + name +
+                                        (mode ? "/coded" : "/raw") + "/4096";
+                    // several threads may work: count the time that passes
+                    benchmark::RegisterBenchmark(label.c_str(), Encode, fn, oneCore, name, mode,
+                                                 4096)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+                }
     for (int dict : {1024, 2048})
-        benchmark::RegisterBenchmark(("Encode/exe/raw/" + std::to_string(dict)).c_str(), Encode,
-                                     "exe", 0, dict)
+        for (const auto& [kind, fn] : packers)
+            benchmark::RegisterBenchmark(
+                (std::string(kind) + "/exe/raw/" + std::to_string(dict)).c_str(), Encode, fn,
+                false, "exe", 0, dict)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    for (const char* tool : {"implode", "implode_baseline"})
+        benchmark::RegisterBenchmark((std::string("ExpandTool/") + tool).c_str(), ExpandTool, tool)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     return 0;

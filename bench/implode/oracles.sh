@@ -75,7 +75,7 @@ for f in "${files[@]}"; do
   done
 done
 echo "MB/s of the plain bytes; dec-ours and enc-ours time the whole implode program"
-echo "(start-up, file I/O, and for -x a second pass that checks for the end code);"
+echo "(start-up, file I/O: the whole decode, which also checks for the end code);"
 echo "dec-dyn, dec-npk and enc-npk time the whole dynamite and node programs too"
 echo "(node's own start-up alone takes $(per_run node -e '') s a run)."
 echo "ours% and npk%: stream size as a share of the input; npk/ours: node-pkware's size over ours."

@@ -1,7 +1,10 @@
 // The hand-off's cost: writing the payload groups from the launcher's own
 // resources (decode each chunk, one DosWrite per chunk), against copying
-// the same decoded bytes with DosWrite alone. Page memory is counted at
+// the same decoded bytes with DosWrite alone (the baseline). Page memory is counted at
 // DosAllocMem, so the peak that the extraction needs is reported too.
+//
+// BM_WritePayloadFilesBaseline is the hand-off as it was: the same store
+// code with the decoder it replaced (bench/implode/baseline).
 //
 // Arg 0: our own payload; arg 1: a group of the shipped engine's size.
 //
@@ -25,6 +28,12 @@
 
 #include "handoff.h"
 #include "launcher_state.h"
+#include "cmdline.h"
+#include "messages.h"
+#include "strutil.h"
+
+// The payload store compiled against the baseline decoder.
+int BaselineAppendPayloadChunk(HFILE file, ULONG id);
 
 namespace
 {
@@ -111,7 +120,12 @@ std::vector<std::pair<ULONG, const char*>> groupsOf(int which)
     return {{SIZED_GROUP, "SIZED.BIN"}};
 }
 
-void BM_WritePayloadFiles(benchmark::State& state)
+using WriteGroupFn = int (*)(const char* dir, ULONG group, const char* name);
+
+// Writes the groups with `write` per iteration; the files are read back
+// once, after the timed runs (reading is no part of the hand-off), and
+// compared with what WritePayloadFile writes.
+void writeGroups(benchmark::State& state, WriteGroupFn write)
 {
     setUp();
     g_peak = g_current;
@@ -120,20 +134,65 @@ void BM_WritePayloadFiles(benchmark::State& state)
     auto groups = groupsOf((int)state.range(0));
     for (auto _ : state)
     {
-        bytes = 0;
         for (const auto& [group, file] : groups)
-        {
-            if (!WritePayloadFile(kDir, group, file))
+            if (!write(kDir, group, file))
                 state.SkipWithError("the payload could not be written");
-            bytes += readAll((std::string(kDir) + file).c_str()).size();
-        }
+    }
+    ULONG peak = g_peak - base;
+    for (const auto& [group, file] : groups)
+    {
+        std::string written = readAll((std::string(kDir) + file).c_str());
+        bytes += written.size();
+        WritePayloadFile(kDir, group, file);
+        if (readAll((std::string(kDir) + file).c_str()) != written)
+            state.SkipWithError("the bytes differ from WritePayloadFile's");
     }
     state.SetBytesProcessed((int64_t)(bytes * state.iterations()));
     state.counters["payload_bytes"] = (double)bytes;
-    state.counters["peak_page_memory"] = (double)(g_peak - base);
+    state.counters["peak_page_memory"] = (double)peak;
     state.counters["max_rss_kb"] = (double)maxRssKb();
 }
+
+void BM_WritePayloadFiles(benchmark::State& state)
+{
+    writeGroups(state, WritePayloadFile);
+}
 BENCHMARK(BM_WritePayloadFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// WritePayloadFile, call for call, with the baseline's chunk extraction.
+int baselineWritePayloadFile(const char* dir, ULONG group, const char* name)
+{
+    char path[LAUNCHER_PATH_SIZE];
+    if (!JoinPath(path, dir, name))
+        return 0;
+    HFILE file = 0;
+    ULONG action = 0;
+    if (DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, 0) != NO_ERROR)
+        return 0;
+    char countText[10];
+    countText[0] = 0;
+    WinLoadString(g_launcher.hab, NULLHANDLE, group, sizeof countText, countText);
+    LONG count = ParseDecimal(countText);
+    for (LONG i = 0; i < count; i++)
+    {
+        PumpPendingMessages(g_launcher.hab);
+        if (!BaselineAppendPayloadChunk(file, group + (ULONG)i))
+        {
+            DosClose(file);
+            DosDelete(path);
+            return 0;
+        }
+    }
+    DosClose(file);
+    return 1;
+}
+
+void BM_WritePayloadFilesBaseline(benchmark::State& state)
+{
+    writeGroups(state, baselineWritePayloadFile);
+}
+BENCHMARK(BM_WritePayloadFilesBaseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same bytes, already decoded in memory, written in 50,000-byte pieces.
 void BM_CopyDecodedWithDosWrite(benchmark::State& state)

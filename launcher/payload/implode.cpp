@@ -7,7 +7,7 @@
    the published code lengths, sent most significant bit first with every bit
    inverted, and stored here with the first bit sent in bit 0. */
 /* clang-format off */
-const uint8_t ImplodeLiteralWidths[256] = {
+constexpr uint8_t ImplodeLiteralWidths[256] = {
     11, 12, 12, 12, 12, 12, 12, 12, 12, 8, 7, 12, 12, 7, 12, 12,
     12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,
     4, 10, 8, 12, 10, 12, 10, 8, 7, 7, 8, 9, 7, 6, 7, 8,
@@ -25,7 +25,7 @@ const uint8_t ImplodeLiteralWidths[256] = {
     13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,
     13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
 };
-const uint16_t ImplodeLiteralCodes[256] = {
+constexpr uint16_t ImplodeLiteralCodes[256] = {
     0x0490, 0x0FE0, 0x07E0, 0x0BE0, 0x03E0, 0x0DE0, 0x05E0, 0x09E0, 0x01E0, 0x00B8, 0x0062, 0x0EE0,
     0x06E0, 0x0022, 0x0AE0, 0x02E0, 0x0CE0, 0x04E0, 0x08E0, 0x00E0, 0x0F60, 0x0760, 0x0B60, 0x0360,
     0x0D60, 0x0560, 0x1240, 0x0960, 0x0160, 0x0E60, 0x0660, 0x0A60, 0x000F, 0x0250, 0x0038, 0x0260,
@@ -49,19 +49,19 @@ const uint16_t ImplodeLiteralCodes[256] = {
     0x0600, 0x1A00, 0x0E40, 0x0640, 0x0A40, 0x0A00, 0x1200, 0x0200, 0x1C00, 0x0C00, 0x1400, 0x0400,
     0x1800, 0x0800, 0x1000, 0x0000,
 };
-const uint8_t ImplodeLengthWidths[16] = {
+constexpr uint8_t ImplodeLengthWidths[16] = {
     3, 2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7,
 };
-const uint8_t ImplodeLengthCodes[16] = {
+constexpr uint8_t ImplodeLengthCodes[16] = {
     0x05, 0x03, 0x01, 0x06, 0x0A, 0x02, 0x0C, 0x14, 0x04, 0x18, 0x08, 0x30, 0x10, 0x20, 0x40, 0x00,
 };
-const uint8_t ImplodeDistanceWidths[64] = {
+constexpr uint8_t ImplodeDistanceWidths[64] = {
     2, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6,
     6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
 };
-const uint8_t ImplodeDistanceCodes[64] = {
+constexpr uint8_t ImplodeDistanceCodes[64] = {
     0x03, 0x0D, 0x05, 0x19, 0x09, 0x11, 0x01, 0x3E, 0x1E, 0x2E, 0x0E, 0x36, 0x16, 0x26, 0x06, 0x3A,
     0x1A, 0x2A, 0x0A, 0x32, 0x12, 0x22, 0x42, 0x02, 0x7C, 0x3C, 0x5C, 0x1C, 0x6C, 0x2C, 0x4C, 0x0C,
     0x74, 0x34, 0x54, 0x14, 0x64, 0x24, 0x44, 0x04, 0x78, 0x38, 0x58, 0x18, 0x68, 0x28, 0x48, 0x08,
@@ -69,10 +69,68 @@ const uint8_t ImplodeDistanceCodes[64] = {
 };
 /* clang-format on */
 
-const uint8_t ImplodeLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr uint8_t ImplodeLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 /* length = base + 2 + extra bits */
-const uint16_t ImplodeLengthBases[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22, 38, 70, 134, 262};
+constexpr uint16_t ImplodeLengthBases[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22, 38, 70, 134, 262};
+
+/* The fast decoding run's tables, made from the code tables when the
+   decoder is compiled.  Each answers with one look-up what the record's
+   lookups and width copies answer in two or three.
+   Length entries, by the 8 bits after the flag: code width in bits 0-3,
+   extra-bit count in bits 4-7, shortest length of the symbol from bit 8. */
+struct LengthEntries
+{
+    uint32_t entry[256];
+};
+
+static constexpr LengthEntries MakeLengthEntries()
+{
+    LengthEntries t{};
+    for (uint32_t s = 16; s-- > 0;)
+        for (uint32_t i = ImplodeLengthCodes[s]; i < 256; i += 1u << ImplodeLengthWidths[s])
+            t.entry[i] = ImplodeLengthWidths[s] | (uint32_t)ImplodeLengthExtraBits[s] << 4 |
+                         (uint32_t)(ImplodeLengthBases[s] + 2) << 8;
+    return t;
+}
+
+static constexpr LengthEntries kLengthEntries = MakeLengthEntries();
+
+/* Distance entries, by the next 8 bits: code width in bits 0-3, distance
+   symbol from bit 4. */
+struct DistanceEntries
+{
+    uint16_t entry[256];
+};
+
+static constexpr DistanceEntries MakeDistanceEntries()
+{
+    DistanceEntries t{};
+    for (uint32_t s = 64; s-- > 0;)
+        for (uint32_t i = ImplodeDistanceCodes[s]; i < 256; i += 1u << ImplodeDistanceWidths[s])
+            t.entry[i] = (uint16_t)(ImplodeDistanceWidths[s] | s << 4);
+    return t;
+}
+
+static constexpr DistanceEntries kDistanceEntries = MakeDistanceEntries();
+
+/* Coded literals by the next 13 bits (the widest code): the literal in
+   bits 0-7 and its width from bit 8. */
+struct LiteralEntries
+{
+    uint16_t entry[1u << 13];
+};
+
+static constexpr LiteralEntries MakeLiteralEntries()
+{
+    LiteralEntries t{};
+    for (uint32_t s = 256; s-- > 0;)
+        for (uint32_t i = ImplodeLiteralCodes[s]; i < (1u << 13); i += 1u << ImplodeLiteralWidths[s])
+            t.entry[i] = (uint16_t)(s | (uint32_t)ImplodeLiteralWidths[s] << 8);
+    return t;
+}
+
+static constexpr LiteralEntries kLiteralEntries = MakeLiteralEntries();
 
 /* DecodeSymbol results above the literals and copies */
 #define SYMBOL_END 773
@@ -241,6 +299,159 @@ static inline uint32_t DecodeDistance(ImplodeState* state, uint32_t length)
     return d + 1;
 }
 
+/* Copies length bytes from distance bytes back to `to`, with the result of a
+   copy that runs byte by byte: where the source overlaps the copy's own
+   output, the copy repeats it.  A move of 16 (or 8) bytes at a time reads
+   only bytes that are already final when the distance is at least 16 (or 8).
+   Such moves may write up to 15 bytes past the copy, where nothing has been
+   output yet; room says how many bytes may be written at `to`. */
+static inline void CopyBytes(uint8_t* to, uint32_t distance, uint32_t length, uint32_t room)
+{
+    const uint8_t* from = to - distance;
+    if (length + 15 <= room)
+    {
+        if (distance >= 16)
+        {
+            for (uint32_t i = 0; i < length; i += 16)
+                memcpy(to + i, from + i, 16);
+            return;
+        }
+        if (distance >= 8)
+        {
+            for (uint32_t i = 0; i < length; i += 8)
+                memcpy(to + i, from + i, 8);
+            return;
+        }
+        /* a shorter distance repeats a pattern of that many bytes: after the
+           first 8 bytes, every 8 bytes equal those a whole number of
+           patterns (at least 8 bytes) back */
+        static const uint8_t kRepeatStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        for (uint32_t i = 0; i < 8; i++)
+            to[i] = from[i];
+        const uint8_t* again = to - kRepeatStep[distance];
+        for (uint32_t i = 8; i < length; i += 8)
+            memcpy(to + i, again + i, 8);
+        return;
+    }
+    for (uint32_t i = 0; i < length; i++)
+        to[i] = from[i];
+}
+
+/* The next 8 input bytes as a 64-bit value, first byte lowest. */
+static inline uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+/* Decodes one item bit by bit as ConsumeBits goes: the way near the end of
+   inBuf, where an item may need a read.  Returns 0 at the end code or when
+   the input has run out. */
+static int DecodeItem(ImplodeState* state)
+{
+    uint32_t v = DecodeSymbol(state);
+    if (v >= SYMBOL_END) return 0;
+    if (v < 256)
+    {
+        state->window[state->outPos++] = (uint8_t)v;
+        return 1;
+    }
+    uint32_t length = v - 254;
+    uint32_t d = DecodeDistance(state, length);
+    if (d == 0) return 0;
+    CopyBytes(state->window + state->outPos, d, length, IMPLODE_WINDOW_SIZE - state->outPos);
+    state->outPos += length;
+    return 1;
+}
+
+/* Decodes items while at least 8 unread bytes wait in inBuf and the current
+   half of the window is not full; returns 1 when it met the end code.
+   Before each item a 64-bit bit buffer is topped up from inBuf to at least
+   56 bits, and the widest item (a copy: 1 + 7 + 8 + 8 + 6 bits, or two raw
+   literals, 18 bits) leaves more than the 8 bits of look-ahead, so no item
+   of the run can need a read.  On
+   leaving, the whole bytes that the buffer holds beyond the 8 to 15 bits of
+   ConsumeBits go back to inBuf: the record is then exactly as the
+   bit-at-a-time decoder leaves it, and readFn is called at the same points. */
+static int DecodeRun(ImplodeState* state)
+{
+    uint8_t* const window = state->window;
+    const uint8_t* const in = state->inBuf;
+    const uint32_t inLast = state->inCount - 8; /* the caller made sure of 8 bytes */
+    const uint32_t dictBits = state->dictBits;
+    const uint32_t coded = state->literalMode;
+    uint32_t inPos = state->inPos;
+    uint32_t outPos = state->outPos;
+    uint64_t bits = state->bitBuf;
+    uint32_t count = 8 + state->extraBits;
+    int ended = 0;
+
+    while (inPos <= inLast && outPos < 2 * IMPLODE_BLOCK_SIZE)
+    {
+        /* whole bytes up to 56..63 bits; the bits of a partial byte above
+           them are ORed in again, unchanged, at the next top-up */
+        bits |= Load64(in + inPos) << count;
+        inPos += (63 - count) >> 3;
+        count |= 56;
+        if (bits & 1)
+        {
+            uint32_t e = kLengthEntries.entry[(bits >> 1) & 0xFF];
+            uint32_t used = 1 + (e & 15);
+            uint32_t extra = (e >> 4) & 15;
+            uint32_t length = (e >> 8) + ((uint32_t)(bits >> used) & ((1u << extra) - 1));
+            used += extra;
+            bits >>= used;
+            count -= used;
+            if (length == 519)
+            {
+                ended = 1;
+                break;
+            }
+            uint32_t dist = kDistanceEntries.entry[bits & 0xFF];
+            uint32_t width = dist & 15;
+            uint32_t low = length == 2 ? 2 : dictBits;
+            uint32_t d = (((dist >> 4) << low) | ((uint32_t)(bits >> width) & ((1u << low) - 1))) + 1;
+            bits >>= width + low;
+            count -= width + low;
+            CopyBytes(window + outPos, d, length, IMPLODE_WINDOW_SIZE - outPos);
+            outPos += length;
+        }
+        else if (!coded)
+        {
+            /* a second raw literal right behind the first comes with it (both
+               bytes are stored, the second kept only then), unless it would
+               be the first byte past the current half, which comes after the
+               block is written */
+            window[outPos] = (uint8_t)(bits >> 1);
+            window[outPos + 1] = (uint8_t)(bits >> 10);
+            uint32_t two = !(bits & 0x200) && outPos + 1 < 2 * IMPLODE_BLOCK_SIZE;
+            outPos += 1 + two;
+            bits >>= 9 + 9 * two;
+            count -= 9 + 9 * two;
+        }
+        else
+        {
+            uint32_t e = kLiteralEntries.entry[(bits >> 1) & 0x1FFF];
+            uint32_t used = 1 + ((e >> 8) & 15);
+            window[outPos++] = (uint8_t)e;
+            bits >>= used;
+            count -= used;
+        }
+    }
+
+    uint32_t back = (count - 8) >> 3;
+    count -= 8 * back;
+    state->inPos = inPos - back;
+    state->bitBuf = (uint32_t)bits & ((1u << count) - 1);
+    state->extraBits = count - 8;
+    state->outPos = outPos;
+    return ended;
+}
+
 static void WriteOutput(ImplodeState* state, uint32_t count)
 {
     state->writeFn(state->window + IMPLODE_BLOCK_SIZE, &count, state->userValue);
@@ -251,23 +462,13 @@ static void DecodeItems(ImplodeState* state)
     state->outPos = IMPLODE_BLOCK_SIZE;
     for (;;)
     {
-        uint32_t v = DecodeSymbol(state);
-        if (v >= SYMBOL_END) break;
-        if (v < 256)
+        if (state->inCount - state->inPos >= 8)
         {
-            state->window[state->outPos++] = (uint8_t)v;
+            if (DecodeRun(state)) break;
         }
-        else
+        else if (!DecodeItem(state))
         {
-            uint32_t length = v - 254;
-            uint32_t d = DecodeDistance(state, length);
-            if (d == 0) break;
-            uint8_t* to = state->window + state->outPos;
-            const uint8_t* from = to - d;
-            /* byte by byte, so that the copy repeats its own output */
-            for (uint32_t i = 0; i < length; i++)
-                to[i] = from[i];
-            state->outPos += length;
+            break;
         }
         if (state->outPos >= 2 * IMPLODE_BLOCK_SIZE)
         {

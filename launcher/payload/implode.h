@@ -18,6 +18,12 @@
    complete, then one final call with the remaining 0 to 4095 bytes (that
    final call happens even when the remainder is empty).
 
+   During a call of readFn, the record holds the decoder's place: outPos is
+   the window index of the next output byte, so the bytes decoded so far are
+   those already written plus outPos - 4096 (the item being decoded, which
+   needs the input asked for, not among them).  A caller that feeds bytes of
+   its own past the end of a stream learns from it how much the stream held.
+
    The window is never cleared: a copy that reaches back before the first
    output byte yields whatever the record held there, which is zero bytes for
    a freshly zero-filled record.  The decoder does not check distances, and

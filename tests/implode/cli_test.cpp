@@ -116,7 +116,8 @@ TEST(ImplodeTool, HelpSaysWhatAnEmptyInputGives)
     RunResult help = Tool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     std::string text(help.out.begin(), help.out.end());
-    EXPECT_EQ(text.rfind("usage: implode [-x] [-a] [-s 1024|2048|4096] [INPUT [OUTPUT]]", 0), 0u);
+    EXPECT_EQ(text.rfind("usage: implode [-x] [-a] [-s 1024|2048|4096] [--best] [INPUT [OUTPUT]]", 0),
+              0u);
     EXPECT_NE(text.find("empty INPUT gives the 4-byte stream"), std::string::npos);
     EXPECT_NE(text.find("group of 0 chunks"), std::string::npos);
     EXPECT_EQ(help.err, "");
@@ -150,7 +151,10 @@ TEST_P(ImplodeToolUsage, ExitsWith2AndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Args, ImplodeToolUsage,
     ::testing::Values(UsageCase{{"-q", "IN", "OUT"}, "unknown option '-q'"},
-                      UsageCase{{"--best", "IN", "OUT"}, "unknown option '--best'"},
+                      UsageCase{{"--fast", "IN", "OUT"}, "unknown option '--fast'"},
+                      UsageCase{{"--best", "-a", "IN", "OUT"}, "--best chooses"},
+                      UsageCase{{"-s", "2048", "--best", "IN", "OUT"}, "--best chooses"},
+                      UsageCase{{"-x", "--best", "IN", "OUT"}, "apply to compression"},
                       UsageCase{{"-s", "3000", "IN", "OUT"}, "bad dictionary size '3000'"},
                       UsageCase{{"-s", "IN", "OUT"}, "bad dictionary size"},
                       UsageCase{{"-s"}, "-s needs a dictionary size"},
@@ -308,4 +312,101 @@ TEST(ImplodeBuildRule, MakesStreamsWithTheGivenSettings)
         EXPECT_EQ(run.result, IMPLODE_OK);
         EXPECT_TRUE(run.out == ReadFile(DataPath(c.plain))) << c.stream;
     }
+}
+
+// --best keeps the smallest of the six streams; equal ones go to raw
+// literals and the larger dictionary, the order of the settings.
+TEST(ImplodeTool, BestKeepsTheSmallestStream)
+{
+    TempDir dir;
+    Bytes runs;
+    for (int i = 0; runs.size() < 30000; i++)
+        runs.insert(runs.end(), static_cast<size_t>(1 + i % 7), static_cast<uint8_t>("ab "[i % 3]));
+    struct
+    {
+        const char* name;
+        Bytes plain;
+    } inputs[] = {{"text", ReadFile(DataPath("text64009.plain"))},
+                  {"elf", ReadFile(DataPath("elf50000.plain"))},
+                  {"runs", runs},
+                  {"empty", {}}};
+    const std::vector<std::string> settings[] = {{"-s", "4096"}, {"-s", "2048"}, {"-s", "1024"},
+                                                 {"-a", "-s", "4096"}, {"-a", "-s", "2048"},
+                                                 {"-a", "-s", "1024"}};
+    for (auto& in : inputs)
+    {
+        WriteFile(dir.Path("in"), in.plain);
+        Bytes smallest;
+        for (const auto& s : settings)
+        {
+            std::vector<std::string> args = s;
+            args.push_back(dir.Path("in"));
+            RunResult one = Tool(args);
+            ASSERT_EQ(one.exitCode, 0) << one.err;
+            if (smallest.empty() || one.out.size() < smallest.size()) smallest = one.out;
+        }
+        RunResult best = Tool({"--best", dir.Path("in"), dir.Path("best.pk")});
+        ASSERT_EQ(best.exitCode, 0) << best.err;
+        Bytes stream = ReadFile(dir.Path("best.pk"));
+        EXPECT_TRUE(stream == smallest) << in.name << ": " << stream.size() << " bytes, smallest "
+                                        << smallest.size();
+        if (in.plain.empty())
+        {
+            EXPECT_EQ(ToHex(stream), "00 06 01 FF") << "all six are equal";
+        }
+        else
+        {
+            EXPECT_TRUE(Decode(stream).out == in.plain) << in.name;
+        }
+    }
+    // text is smaller with coded literals, an executable with raw ones
+    WriteFile(dir.Path("in"), inputs[0].plain);
+    EXPECT_EQ(Tool({"--best", dir.Path("in")}).out.at(0), 1);
+    WriteFile(dir.Path("in"), inputs[1].plain);
+    EXPECT_EQ(Tool({"--best", dir.Path("in")}).out.at(0), 0);
+}
+
+// Output of several megabytes goes out in pieces as it is decoded: whole,
+// cut short, or to a device that takes nothing.
+TEST(ImplodeTool, ExpandsLargeStreamsInOnePass)
+{
+    TempDir dir;
+    Bytes text = ReadFile(DataPath("text64009.plain"));
+    Bytes elf = ReadFile(DataPath("elf50000.plain"));
+    Bytes plain;
+    while (plain.size() < 3000000)
+    {
+        plain.insert(plain.end(), elf.begin(), elf.end());
+        plain.insert(plain.end(), text.begin(), text.end());
+    }
+    WriteFile(dir.Path("in"), plain);
+    ASSERT_EQ(Tool({dir.Path("in"), dir.Path("in.pk")}).exitCode, 0);
+    Bytes stream = ReadFile(dir.Path("in.pk"));
+    RunResult whole = Tool({"-x", dir.Path("in.pk"), dir.Path("out")});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(ReadFile(dir.Path("out")) == plain);
+
+    for (size_t cut : {stream.size() - 1, stream.size() / 2})
+    {
+        Bytes part(stream.begin(), stream.begin() + static_cast<long>(cut));
+        WriteFile(dir.Path("part.pk"), part);
+        RunResult r = Tool({"-x", dir.Path("part.pk")});
+        Bytes expected = Decode(part).out;
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_GT(expected.size(), 1u << 20);
+        EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes, expected " << expected.size();
+        EXPECT_NE(r.err.find("; " + std::to_string(expected.size()) + " bytes decoded"),
+                  std::string::npos)
+            << r.err;
+    }
+
+    RunResult noFolder = Tool({"-x", dir.Path("in.pk"), dir.Path("no/such/out")});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_NE(noFolder.err.find("cannot create " + dir.Path("no/such/out")), std::string::npos)
+        << noFolder.err;
+
+    RunResult full = Tool({"-x", dir.Path("in.pk"), "/dev/full"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("cannot write /dev/full"), std::string::npos) << full.err;
+    EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
 }

@@ -1,12 +1,14 @@
 // The compressor: round trips in every setting, the size of its streams
 // against the reference encoder's and against an exhaustive search, and its
 // argument checks.
+#include "exhaustive.h"
 #include "implode.h"
 #include "implode_test_util.h"
 #include "implodepack.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace implode_test;
@@ -222,43 +224,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Against an exhaustive search over every parse
 
-// Fewest bits for the items of data under the published codes, trying every
-// distance at every position.
-static long BestBits(const Bytes& data, int mode, int dictBits)
-{
-    static const int firstLength[16] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
-    auto lengthBits = [](int length)
-    {
-        int s = 15;
-        while (firstLength[s] > length)
-            s--;
-        return 1 + LengthWidths()[static_cast<size_t>(s)] + (s < 8 ? 0 : s - 7);
-    };
-    size_t n = data.size();
-    std::vector<long> best(n + 1, 1L << 40);
-    best[0] = 0;
-    for (size_t i = 0; i < n; i++)
-    {
-        int literal = 1 + (mode ? LiteralWidths()[data[i]] : 8);
-        best[i + 1] = std::min(best[i + 1], best[i] + literal);
-        for (size_t d = 1; d <= i && d <= (64u << dictBits); d++)
-        {
-            size_t length = 0;
-            while (i + length < n && length < 518 && data[i + length] == data[i + length - d])
-                length++;
-            for (size_t l = 2; l <= length; l++)
-            {
-                int low = l == 2 ? 2 : dictBits;
-                if (l == 2 && d > 256) continue;
-                long bits =
-                    lengthBits(static_cast<int>(l)) + DistanceWidths()[(d - 1) >> low] + low;
-                best[i + l] = std::min(best[i + l], best[i] + bits);
-            }
-        }
-    }
-    return best[n];
-}
-
 TEST(PackOptimal, MatchesAnExhaustiveSearch)
 {
     std::mt19937 rng(42);
@@ -278,12 +243,91 @@ TEST(PackOptimal, MatchesAnExhaustiveSearch)
             data.insert(data.begin(), far.begin(), far.end());
             data.insert(data.end(), far.begin(), far.begin() + 40);
         }
-        long bits = BestBits(data, mode, DictBits(dictSize)) + 16;
-        size_t expected = 2 + static_cast<size_t>((bits + 7) / 8);
-        EXPECT_EQ(Pack(data, mode, dictSize).size(), expected)
+        EXPECT_EQ(Pack(data, mode, dictSize).size(), SmallestStream(data, mode, DictBits(dictSize)))
             << "round " << round << ", " << data.size() << " bytes";
     }
 }
+
+// Inputs of 60 KB and more where the sources of long copies are many and
+// alike: long runs of one byte between short words, and pieces repeated
+// from near and far with a few bytes changed.
+Bytes Runs(size_t n, uint32_t seed, int longestRun, int longestWord, uint8_t run,
+           const char* letters)
+{
+    std::mt19937 rng(seed);
+    Bytes b;
+    size_t kinds = std::strlen(letters);
+    while (b.size() < n)
+    {
+        b.insert(b.end(), 1 + rng() % static_cast<uint32_t>(longestRun), run);
+        for (uint32_t w = 1 + rng() % static_cast<uint32_t>(longestWord); w > 0; w--)
+            b.push_back(static_cast<uint8_t>(letters[rng() % kinds]));
+    }
+    b.resize(n);
+    return b;
+}
+
+Bytes Repeats(size_t n, uint32_t seed, uint32_t reach, uint32_t longestPiece)
+{
+    std::mt19937 rng(seed);
+    const char letters[] = "abcdefghijklmnopqrstuvwxyz .,";
+    Bytes b;
+    while (b.size() < 300)
+        b.push_back(static_cast<uint8_t>(letters[rng() % 29]));
+    while (b.size() < n)
+    {
+        size_t d = 1 + rng() % std::min<size_t>(reach, b.size());
+        for (uint32_t k = 1 + rng() % longestPiece; k > 0; k--)
+            b.push_back(b[b.size() - d]);
+        for (uint32_t k = rng() % 3; k > 0; k--)
+            b.push_back(static_cast<uint8_t>(letters[rng() % 29]));
+    }
+    b.resize(n);
+    return b;
+}
+
+const Input kHardInputs[] = {
+    {"x_runs_between_ab_words", [] { return Runs(60000, 1, 300, 6, 'x', "ab"); }},
+    {"long_x_runs_two_segments", [] { return Runs(80000, 2, 1000, 3, 'x', "ab"); }},
+    {"short_x_runs", [] { return Runs(60000, 3, 40, 4, 'x', "ab"); }},
+    {"zero_runs_between_bytes", [] { return Runs(60000, 4, 2000, 8, 0, "\x01\x02\x7F\x80\xFF"); }},
+    {"pieces_from_4096_back", [] { return Repeats(60000, 5, 4096, 300); }},
+    {"pieces_from_64_back", [] { return Repeats(60000, 6, 64, 40); }},
+    {"pieces_from_300_back", [] { return Repeats(60000, 7, 300, 600); }},
+    {"two_letters", [] { return Random(60000, 8, 2); }},
+};
+
+class PackNearOptimal : public ::testing::TestWithParam<std::tuple<Input, Setting>>
+{
+};
+
+TEST_P(PackNearOptimal, WithinHalfAPerCentOfAnExhaustiveSearch)
+{
+    const Input& in = std::get<0>(GetParam());
+    const Setting& s = std::get<1>(GetParam());
+    Bytes plain = in.make();
+    ASSERT_GE(plain.size(), 60000u);
+    Bytes stream = Pack(plain, s.mode, s.dictSize);
+    size_t optimum = SmallestStream(plain, s.mode, DictBits(s.dictSize));
+    // the pieces of 64 KiB that copies do not cross cost a few bytes
+    EXPECT_GE(stream.size(), optimum);
+    EXPECT_LE(static_cast<double>(stream.size()), 1.005 * static_cast<double>(optimum))
+        << stream.size() << " bytes, the fewest possible " << optimum;
+    EXPECT_TRUE(Decode(stream).out == plain);
+    RecordProperty("optimum", static_cast<int>(optimum));
+    RecordProperty("ours", static_cast<int>(stream.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PackNearOptimal,
+                         ::testing::Combine(::testing::ValuesIn(kHardInputs),
+                                            ::testing::Values(Setting{0, 4096}, Setting{1, 4096},
+                                                              Setting{0, 1024})),
+                         [](const auto& info)
+                         {
+                             const Setting& s = std::get<1>(info.param);
+                             return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
+                                    std::to_string(s.dictSize);
+                         });
 
 // ---------------------------------------------------------------------------
 // Arguments
@@ -355,4 +399,40 @@ TEST(PackSegments, StreamDependsOnTheInputAlone)
     for (int run = 0; run < 3; run++)
         EXPECT_TRUE(Pack(data, 0, 4096) == first) << "run " << run;
     EXPECT_TRUE(Decode(first).out == data);
+}
+
+TEST(PackThreads, StreamIsTheSameForAnyNumberOfThreads)
+{
+    // a thread that goes on with the segment after its last one keeps its
+    // trees, one that jumps fills them anew: the stream must not tell
+    Bytes text = ReadFile(DataPath("text64009.plain"));
+    Bytes elf = ReadFile(DataPath("elf50000.plain"));
+    Bytes runs = Runs(60000, 9, 700, 3, 'x', "ab");
+    Bytes data;
+    while (data.size() < 720000)
+    {
+        data.insert(data.end(), text.begin(), text.end());
+        data.insert(data.end(), runs.begin(), runs.end());
+        data.insert(data.end(), elf.begin(), elf.end());
+    }
+    for (int mode = 0; mode <= 1; mode++)
+    {
+        Bytes one(ImplodePackBound(data.size()));
+        size_t oneLength = 0;
+        ASSERT_EQ(ImplodePackThreads(data.data(), data.size(), mode, 4096, 1, one.data(), one.size(),
+                                     &oneLength),
+                  IMPLODEPACK_OK);
+        one.resize(oneLength);
+        for (unsigned threads : {2u, 3u, 8u, 0u})
+        {
+            Bytes many(ImplodePackBound(data.size()));
+            size_t length = 0;
+            ASSERT_EQ(ImplodePackThreads(data.data(), data.size(), mode, 4096, threads, many.data(),
+                                         many.size(), &length),
+                      IMPLODEPACK_OK);
+            many.resize(length);
+            EXPECT_TRUE(many == one) << threads << " threads, mode " << mode;
+        }
+        EXPECT_TRUE(Decode(one).out == data);
+    }
 }

@@ -13,12 +13,19 @@
 // three bytes, with newer positions above older ones.  Searching for the
 // current position (and inserting it as the new root on the way) passes the
 // nearest position sharing any given number of leading bytes, so one walk
-// down the tree finds the nearest source for every length of 3 or more.
-// Copies of length 2 take the newest position of the same byte pair.
+// down the tree finds the nearest source for every length of 3 or more.  The
+// walk goes down until it leaves the dictionary's reach, however deep that
+// is: a walk cut short would miss sources, and then the path would no longer
+// be the cheapest (on long runs of one byte between short words that cost
+// several per cent).  Copies of length 2 take the nearest position of the
+// same byte pair, from short chains of the positions of the last 256 bytes
+// by a hash of their pair.
 //
-// Each segment starts with trees that hold just the dictionary's reach of
-// bytes before it, so segments depend on the input alone and several threads
-// can work on them at once; the stream is the same for any number of threads.
+// A segment starts with trees that hold the dictionary's reach of bytes
+// before it: a thread that has just packed the segment before has them, any
+// other fills them from those bytes.  Such a tree holds the same positions
+// in the same order either way, so the stream depends on the input alone,
+// not on the number of threads or on which thread took which segment.
 #include "implodepack.h"
 
 #include "implode.h"
@@ -26,6 +33,9 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <string.h>
 #include <system_error>
 #include <thread>
@@ -38,14 +48,22 @@
 namespace
 {
 
-constexpr int kMaxCopy = 518;           // 519 is the end code
+constexpr uint32_t kMaxCopy = 518;      // 519 is the end code
 constexpr uint32_t kShortReach = 256;   // length-2 copies send 2 low distance bits
 constexpr uint32_t kSegment = 1u << 16; // positions per shortest-path run
 constexpr unsigned kMaxThreads = 8;
 constexpr uint32_t kRing = 8192; // longer than the largest distance
-constexpr uint32_t kHashBits = 16;
-constexpr int kTreeDepth = 48; // nodes visited per position at most
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Trees by a hash of the leading three bytes: a table small enough to stay
+// near the processor; a tree that holds two kinds of leading bytes is
+// still searched right.
+constexpr uint32_t kHashBits = 14;
+constexpr uint32_t kPairBits = 12; // the byte-pair chains' hash
+// The cost of a position not reached yet.  Costs stay below 2^31 (a
+// segment's bits stay below 2^21), so signed comparisons order them.
+constexpr uint32_t kNone = 0x7FFFFFFFu;
+// Lengths are relaxed four at a time; the cost and length tables have this
+// much room past their last entry for the lanes beyond a range's end.
+constexpr uint32_t kLanes = 4;
 // The trees hold positions plus kRing, so that 0, their empty link, lies out
 // of reach of every position and one comparison tests both.
 constexpr uint32_t kNoNode = 0;
@@ -66,10 +84,10 @@ void BuildCosts(Costs& c, int literalMode, int dictBits)
         c.literal[b] = static_cast<uint16_t>(1 + (literalMode ? ImplodeLiteralWidths[b] : 8));
     for (int s = 0; s < 16; s++)
     {
-        int first = 2 + ImplodeLengthBases[s];
-        for (int e = 0; e < (1 << ImplodeLengthExtraBits[s]); e++)
+        uint32_t first = 2u + ImplodeLengthBases[s];
+        for (uint32_t e = 0; e < (1u << ImplodeLengthExtraBits[s]); e++)
         {
-            int length = first + e;
+            uint32_t length = first + e;
             c.lengthSymbol[length] = static_cast<uint8_t>(s);
             if (length <= kMaxCopy)
                 c.length[length] =
@@ -98,6 +116,32 @@ struct BitWriter
     {
         acc |= static_cast<uint64_t>(value) << count;
         count += bits;
+        if (count >= 32)
+        {
+            uint32_t word = static_cast<uint32_t>(acc);
+            out[pos] = static_cast<uint8_t>(word);
+            out[pos + 1] = static_cast<uint8_t>(word >> 8);
+            out[pos + 2] = static_cast<uint8_t>(word >> 16);
+            out[pos + 3] = static_cast<uint8_t>(word >> 24);
+            pos += 4;
+            acc >>= 32;
+            count -= 32;
+        }
+    }
+    void Flush()
+    {
+        while (count > 0)
+        {
+            out[pos++] = static_cast<uint8_t>(acc);
+            acc >>= 8;
+            count -= 8;
+        }
+        acc = 0;
+        count = 0;
+    }
+    // whole bytes out, the last partial byte's bits left in acc
+    void Settle()
+    {
         while (count >= 8)
         {
             out[pos++] = static_cast<uint8_t>(acc);
@@ -105,19 +149,13 @@ struct BitWriter
             count -= 8;
         }
     }
-    void Flush()
-    {
-        if (count > 0) out[pos++] = static_cast<uint8_t>(acc);
-        acc = 0;
-        count = 0;
-    }
 };
 
-// One reachable length range [from, to] with the nearest source for it.
+// One reachable length range, up to `to`, with the nearest source for it.
 struct Match
 {
-    uint32_t to;
-    uint32_t distance;
+    uint16_t to;
+    uint16_t distance;
 };
 
 struct Packer
@@ -128,19 +166,25 @@ struct Packer
     int literalMode;
     int dictBits;
     Costs costs;
+    // bits of a copy's length part * 1024 + length; the lanes past 518 are
+    // never taken
+    uint32_t packedLength[kMaxCopy + 1 + kLanes];
     uint32_t root[1u << kHashBits]; // newest node by hash of the leading three bytes
     uint32_t child[2 * kRing];      // per node: the trees below it, lesser then greater
-    uint32_t lastPair[1u << 16];    // newest node of each byte pair
+    // newest position of each hash of a byte pair, and for each of the last
+    // 256 positions the one before it with the same hash; positions modulo 2^16
+    uint16_t pairHead[1u << kPairBits];
+    uint16_t pairPrev[kShortReach];
+    bool filled;       // the trees and chains hold the reach before filledTo
+    uint32_t filledTo;
     // per segment position: the cheapest way there so far, as its bits times
     // 1024 plus the length of the last item (1 for a literal), so that one
-    // unsigned comparison weighs both; a segment's bits stay below 2^22
+    // comparison weighs both
     std::vector<uint32_t> cost;
-    uint32_t packedLength[kMaxCopy + 1]; // bits of a copy's length part * 1024 + length
-    // the match ranges found at each position of the segment: rangeCount of
-    // them are in use, and room for one position's more is kept ahead
+    // the match ranges found at each position of the segment, those of
+    // position i from firstRange[i] on; rangeRoom of them fit
     std::unique_ptr<Match[]> ranges;
     uint32_t rangeRoom;
-    uint32_t rangeCount;
     std::vector<uint32_t> firstRange;
     std::vector<uint32_t> ends; // of the chosen items, last first
 };
@@ -178,48 +222,50 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
     return n;
 }
 
-// Inserts pos into its tree and appends the nearest source for each length
-// of 3 or more that it reaches to ranges, as ranges of increasing length.
-// Needs at least 3 bytes at pos.
-void FindMatches(Packer& pk, uint32_t pos)
+// Inserts pos into its tree and writes the nearest source for each length
+// of 3 or more that it reaches at out, as ranges of increasing length.
+// Returns the end of what it wrote.  Needs at least 3 bytes at pos.
+inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
 {
-    uint32_t limit = pk.size - pos < kMaxCopy ? pk.size - pos : kMaxCopy;
+    const uint32_t limit = pk.size - pos < kMaxCopy ? pk.size - pos : kMaxCopy;
+    const uint32_t reach = pk.dictSize;
     const uint8_t* here = pk.in + pos;
+    uint32_t* child = pk.child;
     uint32_t* rootSlot = &pk.root[Hash3(here)];
-    uint32_t node = pos + kRing;
+    const uint32_t node = pos + kRing;
     uint32_t candidate = *rootSlot;
     *rootSlot = node;
     // where the next lesser and greater nodes go, and how much of the key
     // every node on each side is known to share
-    uint32_t* lesser = &pk.child[2 * (pos % kRing)];
+    uint32_t* lesser = &child[2 * (pos % kRing)];
     uint32_t* greater = lesser + 1;
     // a tree may mix leading bytes that share a hash, so nothing is known yet
     uint32_t lesserLength = 0, greaterLength = 0;
     uint32_t best = 2;
-    for (int depth = 0;; depth++)
+    for (;;)
     {
         uint32_t distance = node - candidate;
-        if (distance > pk.dictSize || depth == kTreeDepth)
+        if (distance > reach)
         {
             *lesser = kNoNode;
             *greater = kNoNode;
-            break;
+            return out;
         }
         uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
         const uint8_t* there = here - distance;
         uint32_t length = known + CommonLength(here + known, there + known, limit - known);
-        uint32_t* pair = &pk.child[2 * (candidate % kRing)];
+        uint32_t* pair = &child[2 * (candidate % kRing)];
         if (length > best)
         {
             best = length;
-            pk.ranges[pk.rangeCount++] = Match{length, distance};
+            *out++ = Match{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
         }
         if (length == limit)
         {
             // the same bytes as far as they count: pos takes its place
             *lesser = pair[0];
             *greater = pair[1];
-            break;
+            return out;
         }
         if (there[length] < here[length])
         {
@@ -238,39 +284,67 @@ void FindMatches(Packer& pk, uint32_t pos)
     }
 }
 
-inline void Relax(uint32_t& slot, uint32_t packed)
-{
-    if (packed < slot) slot = packed;
-}
-
 // Offers slot[length] the copy of each length in [from, to]; add is the
-// packed cost of reaching the copy's start plus its distance part.
+// packed cost of reaching the copy's start plus its distance part.  Works
+// four lengths at a time; the lanes past `to` keep their slots as they are.
 inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict packedLength,
                          uint32_t add, uint32_t from, uint32_t to)
 {
-    size_t count = to - from + 1;
-    slot += from;
-    packedLength += from;
-    size_t k = 0;
 #if defined(__SSE2__)
-    // four at a time; SSE2 compares signed, so both sides are biased
-    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    static const int32_t kKeep[4][4] = {
+        {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
     const __m128i offer = _mm_set1_epi32(static_cast<int>(add));
-    for (; k + 4 <= count; k += 4)
+    uint32_t k = from;
+    for (;; k += kLanes)
     {
         __m128i packed = _mm_add_epi32(
             offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k)));
         __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k));
-        __m128i less = _mm_cmplt_epi32(_mm_xor_si128(packed, bias), _mm_xor_si128(old, bias));
-        __m128i best = _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k), best);
+        __m128i less = _mm_cmplt_epi32(packed, old);
+        uint32_t left = to - k;
+        if (left < kLanes)
+            less = _mm_and_si128(less, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep[left])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k),
+                         _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old)));
+        if (left < kLanes) break;
     }
-#endif
-    for (; k < count; k++)
+#else
+    for (uint32_t k = from; k <= to; k++)
     {
         uint32_t packed = add + packedLength[k];
         slot[k] = packed < slot[k] ? packed : slot[k];
     }
+#endif
+}
+
+// The distance back to the nearest earlier position within the short reach
+// that holds the same two bytes as pos, or kShortReach + 1; and pos joins
+// the pairs.  The chain of a hash runs from newer to older positions; a
+// position whose bytes differ only shares the hash.
+inline uint32_t NearestPair(Packer& pk, uint32_t pos)
+{
+    const uint32_t value = Load16(pk.in + pos);
+    uint16_t* head = &pk.pairHead[(value * 2654435761u) >> (32 - kPairBits)];
+    uint32_t found = kShortReach + 1;
+    uint32_t nearer = 0;
+    for (uint32_t at = *head;;)
+    {
+        // positions are kept modulo 2^16, so one far older may look near
+        // (and lead to a newer one): the bytes there decide, and the walk
+        // only goes further back
+        uint32_t distance = static_cast<uint16_t>(pos - at);
+        if (distance <= nearer || distance > kShortReach || distance > pos) break;
+        nearer = distance;
+        if (Load16(pk.in + pos - distance) == value)
+        {
+            found = distance;
+            break;
+        }
+        at = pk.pairPrev[at % kShortReach];
+    }
+    pk.pairPrev[pos % kShortReach] = *head;
+    *head = static_cast<uint16_t>(pos);
+    return found;
 }
 
 void PutItem(const Packer& pk, BitWriter& bw, uint32_t pos, uint32_t length, uint32_t distance)
@@ -295,12 +369,12 @@ void PutItem(const Packer& pk, BitWriter& bw, uint32_t pos, uint32_t length, uin
     bw.Put((distance - 1) & ((1u << low) - 1), low);
 }
 
-// Doubles the room for match ranges, keeping those found so far.
-void GrowRanges(Packer& pk)
+// Doubles the room for match ranges, keeping the first `used`.
+void GrowRanges(Packer& pk, uint32_t used)
 {
     uint32_t room = 2 * pk.rangeRoom + kMaxCopy + 1;
     std::unique_ptr<Match[]> grown(new Match[room]);
-    memcpy(grown.get(), pk.ranges.get(), pk.rangeCount * sizeof(Match));
+    memcpy(grown.get(), pk.ranges.get(), used * sizeof(Match));
     pk.ranges = std::move(grown);
     pk.rangeRoom = room;
 }
@@ -308,50 +382,58 @@ void GrowRanges(Packer& pk)
 // Finds the cheapest parse of [start, end) and writes it.
 void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
 {
-    uint32_t n = end - start;
+    const uint32_t n = end - start;
     uint32_t* cost = pk.cost.data();
     cost[0] = 0;
-    for (uint32_t i = 1; i <= n; i++)
+    for (uint32_t i = 1; i <= n + kLanes; i++)
         cost[i] = kNone;
-    pk.rangeCount = 0;
     pk.firstRange.resize(n + 1);
+    uint32_t* firstRange = pk.firstRange.data();
+    const uint8_t* in = pk.in;
+    const uint16_t* literal = pk.costs.literal;
+    const uint16_t* distanceBits = pk.costs.distance;
+    const uint32_t shortLength = pk.packedLength[2];
+    uint32_t used = 0;
 
     for (uint32_t i = 0; i < n; i++)
     {
-        uint32_t pos = start + i;
-        uint32_t base = Bits(cost[i]);
-        Relax(cost[i + 1], ((base + pk.costs.literal[pk.in[pos]]) << 10) + 1);
-        uint32_t first = pk.rangeCount;
-        pk.firstRange[i] = first;
-        // a position adds at most one range per length
-        if (pk.rangeRoom < first + kMaxCopy + 1) GrowRanges(pk);
+        const uint32_t pos = start + i;
+        const uint32_t base = Bits(cost[i]);
+        uint32_t lit = ((base + literal[in[pos]]) << 10) + 1;
+        uint32_t next = cost[i + 1];
+        cost[i + 1] = lit < next ? lit : next;
+        firstRange[i] = used;
         if (pos + 1 >= pk.size) continue;
-        uint32_t* pair = &pk.lastPair[Load16(pk.in + pos)];
-        uint32_t pairDistance = pos + kRing - *pair;
-        *pair = pos + kRing;
-        if (pairDistance <= kShortReach) pk.ranges[pk.rangeCount++] = Match{2, pairDistance};
-        if (pos + 2 < pk.size) FindMatches(pk, pos);
-        uint32_t count = pk.rangeCount - first;
-        const Match* m = pk.ranges.get() + first;
+        // a position adds at most one range per length
+        if (pk.rangeRoom < used + kMaxCopy + 1) GrowRanges(pk, used);
+        Match* const first = pk.ranges.get() + used;
+        Match* m = first;
+        uint32_t pairDistance = NearestPair(pk, pos);
         // copies end inside the segment
-        uint32_t room = n - i;
-        uint32_t k = 0;
-        if (count > 0 && m[0].to == 2)
+        const uint32_t room = n - i;
+        if (pairDistance <= kShortReach)
         {
+            *m++ = Match{2, static_cast<uint16_t>(pairDistance)};
             if (room >= 2)
-                Relax(cost[i + 2],
-                      ((base + pk.costs.shortDistance[m[0].distance]) << 10) + pk.packedLength[2]);
-            k = 1;
+            {
+                uint32_t copy = ((base + pk.costs.shortDistance[pairDistance]) << 10) + shortLength;
+                uint32_t old = cost[i + 2];
+                cost[i + 2] = copy < old ? copy : old;
+            }
         }
-        for (uint32_t length = 3; k < count && length <= room; k++)
+        Match* const longer = m;
+        if (pos + 2 < pk.size) m = FindMatches(pk, pos, m);
+        used += static_cast<uint32_t>(m - first);
+        uint32_t length = 3;
+        for (const Match* r = longer; r < m && length <= room; r++)
         {
-            uint32_t withDistance = (base + pk.costs.distance[m[k].distance]) << 10;
-            uint32_t to = m[k].to < room ? m[k].to : room;
-            RelaxLengths(cost + i, pk.packedLength, withDistance, length, to);
+            uint32_t to = r->to < room ? r->to : room;
+            RelaxLengths(cost + i, pk.packedLength, (base + distanceBits[r->distance]) << 10,
+                         length, to);
             length = to + 1;
         }
     }
-    pk.firstRange[n] = pk.rangeCount;
+    firstRange[n] = used;
 
     // Walk back from the end to collect the chosen items, then write them
     // in stream order.  A copy's distance is that of the first range at its
@@ -368,32 +450,32 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
         uint32_t distance = 0;
         if (length >= 2)
         {
-            uint32_t r = pk.firstRange[from];
+            uint32_t r = firstRange[from];
             while (pk.ranges[r].to < length)
                 r++;
             distance = pk.ranges[r].distance;
         }
         PutItem(pk, bw, start + from, length, distance);
     }
+    pk.filledTo = end;
+    pk.filled = true;
 }
 
-// Fills the trees and the byte-pair table with the positions before start
-// that a copy from the segment can reach.
+// Makes the trees and the byte-pair table hold the positions before start
+// that a copy from the segment can reach.  After the segment just before,
+// they already do.
 void PrimeSegment(Packer& pk, uint32_t start)
 {
+    if (pk.filled && pk.filledTo == start) return;
     memset(pk.root, 0, sizeof pk.root); // kNoNode
-    memset(pk.lastPair, 0, sizeof pk.lastPair);
+    memset(pk.pairHead, 0, sizeof pk.pairHead);
+    memset(pk.pairPrev, 0, sizeof pk.pairPrev);
     uint32_t from = start > pk.dictSize ? start - pk.dictSize : 0;
     for (uint32_t pos = from; pos < start; pos++)
     {
-        pk.lastPair[Load16(pk.in + pos)] = pos + kRing;
-        if (pos + 2 < pk.size)
-        {
-            pk.rangeCount = 0;
-            FindMatches(pk, pos);
-        }
+        NearestPair(pk, pos);
+        if (pos + 2 < pk.size) FindMatches(pk, pos, pk.ranges.get());
     }
-    pk.rangeCount = 0;
 }
 
 // One segment's items: whole bytes, then the bits of a last, partial byte.
@@ -429,14 +511,18 @@ void Work(Job& job)
         pk->dictSize = job.dictSize;
         pk->literalMode = job.literalMode;
         pk->dictBits = job.dictBits;
+        pk->filled = false;
+        pk->filledTo = 0;
         BuildCosts(pk->costs, job.literalMode, job.dictBits);
-        for (uint32_t length = 2; length <= kMaxCopy; length++)
+        for (uint32_t length = 0; length < kMaxCopy + 1 + kLanes; length++)
             pk->packedLength[length] =
-                (static_cast<uint32_t>(pk->costs.length[length]) << 10) + length;
+                length >= 2 && length <= kMaxCopy
+                    ? (static_cast<uint32_t>(pk->costs.length[length]) << 10) + length
+                    : kNone;
         size_t positions = (job.size < kSegment ? job.size : kSegment) + 1;
-        pk->cost.resize(positions);
+        pk->cost.resize(positions + kLanes);
         pk->firstRange.reserve(positions);
-        pk->rangeRoom = static_cast<uint32_t>(4 * positions + kMaxCopy + 1);
+        pk->rangeRoom = static_cast<uint32_t>(2 * positions + kMaxCopy + 1);
         pk->ranges.reset(new Match[pk->rangeRoom]);
         pk->ends.reserve(positions);
         for (;;)
@@ -450,6 +536,7 @@ void Work(Job& job)
             bits.bytes.reset(new uint8_t[((end - start) * 14 + 7) / 8 + 8]);
             BitWriter bw{bits.bytes.get(), 0, 0, 0};
             PackSegment(*pk, bw, start, end);
+            bw.Settle();
             bits.length = bw.pos;
             bits.acc = bw.acc;
             bits.count = bw.count;
@@ -461,6 +548,18 @@ void Work(Job& job)
     }
 }
 
+// The processors this process may run on, which may be fewer than the
+// machine has.
+unsigned Processors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 } // namespace
 
 size_t ImplodePackBound(size_t size)
@@ -469,8 +568,8 @@ size_t ImplodePackBound(size_t size)
     return 2 + (size * 14 + 16 + 7) / 8;
 }
 
-int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize, uint8_t* output,
-                size_t outCapacity, size_t* outLength)
+int ImplodePackThreads(const uint8_t* input, size_t size, int literalMode, int dictSize,
+                       unsigned threads, uint8_t* output, size_t outCapacity, size_t* outLength)
 {
     *outLength = 0;
     if (literalMode != 0 && literalMode != 1) return IMPLODEPACK_BAD_MODE;
@@ -498,7 +597,7 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
 
     // helpers for the other segments, as far as the machine has threads for
     // them; this thread works too, so a refused thread costs only time
-    unsigned threads = std::thread::hardware_concurrency();
+    if (threads == 0) threads = Processors();
     if (threads > kMaxThreads) threads = kMaxThreads;
     if (threads > job.segments) threads = job.segments;
     std::vector<std::thread> helpers;
@@ -542,4 +641,11 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     bw.Flush();
     *outLength = bw.pos;
     return IMPLODEPACK_OK;
+}
+
+int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize, uint8_t* output,
+                size_t outCapacity, size_t* outLength)
+{
+    return ImplodePackThreads(input, size, literalMode, dictSize, 0, output, outCapacity,
+                              outLength);
 }
