@@ -258,23 +258,18 @@ MRESULT key(HWND hwnd, Window* w, ComboState* s, MPARAM mp1, MPARAM mp2)
 
 } // namespace
 
-POINTL comboClickPoint(HWND combo)
+// The middle of the field (left of the button), or of the button.
+POINTL comboPoint(HWND combo, bool button)
 {
     Window* w = find(combo);
     if (!w)
         return POINTL{0, 0};
     Layout l = layoutOf(w, stateOf<ComboState>(combo));
-    return POINTL{(l.field.xLeft + l.button.xLeft) / 2, (l.field.yBottom + l.field.yTop) / 2};
+    LONG left = button ? l.button.xLeft : l.field.xLeft, right = button ? l.button.xRight : l.button.xLeft;
+    return POINTL{(left + right) / 2, (l.field.yBottom + l.field.yTop) / 2};
 }
 
-POINTL dropButtonOf(HWND combo)
-{
-    Window* w = find(combo);
-    if (!w)
-        return POINTL{0, 0};
-    Layout l = layoutOf(w, stateOf<ComboState>(combo));
-    return POINTL{(l.button.xLeft + l.button.xRight) / 2, (l.button.yBottom + l.button.yTop) / 2};
-}
+POINTL dropButtonOf(HWND combo) { return comboPoint(combo, true); }
 
 bool userSelect(HWND combo, LONG index)
 {

@@ -434,7 +434,7 @@ POINTL clickPointOf(HWND hwnd)
     if (!w)
         return POINTL{0, 0};
     if (classNumberOf(w) == kClsCombo)
-        return comboClickPoint(hwnd);
+        return comboPoint(hwnd, false);
     return POINTL{w->cx / 2, w->cy / 2};
 }
 

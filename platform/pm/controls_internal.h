@@ -40,6 +40,6 @@ inline ULONG mouseKeys(MPARAM mp2) { return SHORT2FROMMP(mp2); }
 
 MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // entryfield.cpp
 MRESULT EXPENTRY comboProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);  // combobox.cpp
-POINTL comboClickPoint(HWND combo);                                        // combobox.cpp
+POINTL comboPoint(HWND combo, bool button);                               // combobox.cpp
 
 } // namespace pm
