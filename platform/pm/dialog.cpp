@@ -398,8 +398,8 @@ std::string controlStates(HWND dlg)
 {
     using namespace pm;
     std::string out = "[";
-    Window* d = find(dlg);
-    std::vector<HWND> todo = d ? d->children : std::vector<HWND>();
+    // In template order, whatever the stacking (an opened list comes to the front).
+    std::vector<HWND> todo = controlsOf(dlg);
     for (size_t i = 0; i < todo.size(); i++)
     {
         Window* c = find(todo[i]);

@@ -410,6 +410,24 @@ TEST(Dialog, ClipboardIsSharedByTheProgramsOfARun)
     EXPECT_EQ(lineOf(later.out, "values"), "values checks=0 sel=0 text=[x]") << "nothing to paste";
 }
 
+// An opened list comes to the front of the controls, but the tab order and
+// the journal's list of controls keep the template's order.
+TEST(Dialog, OpenedListKeepsTheTemplateOrder)
+{
+    PmMachine m;
+    m.input("dialog 100: open 5000; key Esc; key Tab Space; press 1\n");
+    ProbeResult r = m.run({"dialog", "1", "7", "0", ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Tab from the list goes on to box 2001, as in the template.
+    EXPECT_EQ(lineOf(r.out, "values"), "values checks=3 sel=0 text=[]");
+    auto d = m.events("dialog");
+    ASSERT_EQ(d.size(), 1u);
+    std::vector<int> ids;
+    for (const auto& c : d[0]["controls"])
+        ids.push_back(c["id"]);
+    EXPECT_EQ(ids, (std::vector<int>{2000, 5000, 2001, 2002, 3000, 1, 2, 1000}));
+}
+
 os2host::Surface snapshot(const nlohmann::ordered_json& e)
 {
     os2host::Surface s;

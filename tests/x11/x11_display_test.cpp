@@ -695,17 +695,16 @@ TEST_F(X11Test, PointerIsTheHourglassWhileTheLogoWorksOnASentMessage)
     spawn(exe, {}, machine->drive('A'), env());
     Event logo = waitForShow("QM20SET", "template", "7501");
     ASSERT_FALSE(logo.empty());
-    bool sawArrow = false, sawHourglass = false;
-    waitUntil(
-        [&] {
-            std::vector<uint32_t> now = server.pointerImage();
-            sawArrow |= !sawHourglass && now == arrow;
-            sawHourglass |= now == hourglass;
-            return sawHourglass;
+    EXPECT_TRUE(waitUntil([&] { return server.pointerImage() == hourglass; }, std::chrono::seconds(15)))
+        << "the hourglass while the logo waits in the sent message";
+    // The logo is gone with its wait; the launcher's own 1 x 1 window has the arrow.
+    ASSERT_TRUE(machine->waitFor(
+        [&](const Event& e) {
+            return e.at("event") == "window" && e.at("action") == "destroy" && e.at("handle") == logo.at("handle");
         },
-        std::chrono::seconds(15));
-    EXPECT_TRUE(sawArrow) << "the arrow over the logo before the broadcast";
-    EXPECT_TRUE(sawHourglass) << "the hourglass while the logo waits in the sent message";
+        std::chrono::seconds(15)));
+    ASSERT_EQ(server.xdotool({"mousemove", "0", std::to_string(server.height() - 1)}), 0);
+    EXPECT_TRUE(waitUntil([&] { return server.pointerImage() == arrow; }, std::chrono::seconds(5)));
     ASSERT_TRUE(machine->waitForExit("QM20SET", std::chrono::seconds(30)));
 }
 
