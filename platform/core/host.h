@@ -202,8 +202,11 @@ struct OS2HOST_API InputAction
     std::string verb; // lower case
     std::vector<std::string> args;
     std::string text;
+    bool hasControl = false; // the first argument is a control id
     // The control the action is aimed at, or 0 (key, a click on the window).
     ULONG control() const;
+    // The arguments after the control, as numbers (coordinates, an index).
+    std::vector<LONG> numbers() const;
 };
 struct InputLine
 {
@@ -224,7 +227,8 @@ OS2HOST_API bool takeInputLine(std::string_view target, InputLine* line);
 // ends the program with status 2.
 [[noreturn]] OS2HOST_API void inputScriptError(int line, std::string_view what);
 // The key an input script names ("Enter", "Esc", "Tab", a single
-// character...) as WM_CHAR gives it: virtual key, character and shift flags.
+// character..., with Shift+, Ctrl+ or Alt+ in front) as WM_CHAR gives it:
+// virtual key, character and shift flags.
 OS2HOST_API bool inputKey(std::string_view name, USHORT* vk, USHORT* ch, ULONG* flags);
 
 // ---- Current drive and directories (per process; used by doscalls) ----------

@@ -3,9 +3,11 @@
 // locked file of the run's state, one byte per line. The whole script is
 // checked against the grammar when a run starts, so that a typo stops the
 // run before any window opens instead of changing what gets installed.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "core_internal.h"
@@ -48,34 +50,61 @@ bool isNumber(std::string_view s, unsigned long max)
     return v <= max;
 }
 
-// The verbs: how many words follow the verb, what they are, and whether a
-// quoted text belongs to it.
+// A point's coordinate in pels: -32768 to 32767, as a mouse message has it.
+bool isCoordinate(std::string_view s)
+{
+    bool negative = !s.empty() && s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    return isNumber(s, negative ? 32768 : 32767);
+}
+
+// The verbs: the argument lists each accepts (told apart by their length),
+// whether the last argument may repeat, and whether a quoted text belongs
+// to it.
 enum class Arg
 {
     Control, // a control id, 0 to 65535
     Index,   // a list index, 0 to 32767
     Key,     // a key name
+    Coord,   // a coordinate in pels
 };
 struct Verb
 {
     const char* name;
-    std::vector<Arg> args;
-    size_t optional; // how many of the last args may be left out
+    std::vector<std::vector<Arg>> forms;
+    bool repeats; // the last argument may be given again and again
     bool text;
     const char* usage;
 };
 const std::vector<Verb>& verbs()
 {
+    using A = Arg;
     static const std::vector<Verb> v = {
-        {"press", {Arg::Control}, 0, false, "press ID"},
-        {"check", {Arg::Control}, 0, false, "check ID"},
-        {"uncheck", {Arg::Control}, 0, false, "uncheck ID"},
-        {"select", {Arg::Control, Arg::Index}, 0, false, "select ID INDEX"},
-        {"text", {Arg::Control}, 0, true, "text ID \"TEXT\""},
-        {"key", {Arg::Key}, 0, false, "key NAME"},
-        {"click", {Arg::Control}, 1, false, "click [ID]"},
+        {"press", {{A::Control}}, false, false, "press ID"},
+        {"check", {{A::Control}}, false, false, "check ID"},
+        {"uncheck", {{A::Control}}, false, false, "uncheck ID"},
+        {"select", {{A::Control, A::Index}}, false, false, "select ID INDEX"},
+        {"open", {{A::Control}}, false, false, "open ID"},
+        {"text", {{A::Control}}, false, true, "text ID \"TEXT\""},
+        {"type", {{}}, false, true, "type \"TEXT\""},
+        {"key", {{A::Key}}, true, false, "key KEY ..."},
+        {"click", {{}, {A::Control}, {A::Coord, A::Coord}, {A::Control, A::Coord, A::Coord}}, false, false,
+         "click [ID] [X Y]"},
+        {"dblclick", {{}, {A::Control}, {A::Coord, A::Coord}, {A::Control, A::Coord, A::Coord}}, false, false,
+         "dblclick [ID] [X Y]"},
+        {"drag",
+         {{A::Coord, A::Coord, A::Coord, A::Coord}, {A::Control, A::Coord, A::Coord, A::Coord, A::Coord}},
+         false, false, "drag [ID] X Y X2 Y2"},
     };
     return v;
+}
+
+// The form of `v` that takes `n` arguments, or null.
+const std::vector<Arg>* formFor(const Verb& v, size_t n)
+{
+    for (const std::vector<Arg>& f : v.forms)
+        if (f.size() == n || (v.repeats && !f.empty() && n > f.size())) return &f;
+    return nullptr;
 }
 
 // One action: words separated by blanks and one quoted text, in which
@@ -131,8 +160,8 @@ bool parseAction(std::string_view action, InputAction* out, std::string* error)
     {
         if (out->verb != v.name) continue;
         std::string usage = std::string(" (") + v.usage + ")";
-        if (out->args.size() > v.args.size() || out->args.size() + v.optional < v.args.size() ||
-            haveText != v.text)
+        const std::vector<Arg>* form = formFor(v, out->args.size());
+        if (!form || haveText != v.text)
         {
             *error = std::string("expected ") + v.usage;
             return false;
@@ -140,17 +169,21 @@ bool parseAction(std::string_view action, InputAction* out, std::string* error)
         for (size_t a = 0; a < out->args.size(); a++)
         {
             const std::string& w = out->args[a];
-            bool ok = v.args[a] == Arg::Control ? isNumber(w, 65535)
-                      : v.args[a] == Arg::Index ? isNumber(w, 32767)
-                                                : inputKey(w, nullptr, nullptr, nullptr);
+            Arg kind = (*form)[std::min(a, form->size() - 1)];
+            bool ok = kind == Arg::Control ? isNumber(w, 65535)
+                      : kind == Arg::Index ? isNumber(w, 32767)
+                      : kind == Arg::Coord ? isCoordinate(w)
+                                           : inputKey(w, nullptr, nullptr, nullptr);
             if (!ok)
             {
-                *error = v.args[a] == Arg::Key ? "unknown key '" + w + "'"
-                         : v.args[a] == Arg::Control ? "'" + w + "' is not a control id" + usage
-                                                     : "'" + w + "' is not a list index" + usage;
+                *error = kind == Arg::Key       ? "unknown key '" + w + "'"
+                         : kind == Arg::Control ? "'" + w + "' is not a control id" + usage
+                         : kind == Arg::Coord   ? "'" + w + "' is not a coordinate" + usage
+                                                : "'" + w + "' is not a list index" + usage;
                 return false;
             }
         }
+        out->hasControl = !form->empty() && (*form)[0] == Arg::Control;
         return true;
     }
     *error = "unknown action '" + words[0] + "'";
@@ -216,8 +249,16 @@ const std::vector<InputLine>& script()
 
 ULONG InputAction::control() const
 {
-    if (verb == "key" || args.empty()) return 0;
+    if (!hasControl || args.empty()) return 0;
     return (ULONG)std::strtoul(args[0].c_str(), nullptr, 10);
+}
+
+std::vector<LONG> InputAction::numbers() const
+{
+    std::vector<LONG> out;
+    for (size_t i = hasControl ? 1 : 0; i < args.size(); i++)
+        out.push_back((LONG)std::strtol(args[i].c_str(), nullptr, 10));
+    return out;
 }
 
 bool parseInputScript(std::string_view text, std::vector<InputLine>* lines, int* badLine, std::string* error)
@@ -294,10 +335,37 @@ bool inputKey(std::string_view name, USHORT* vk, USHORT* ch, ULONG* flags)
 {
     USHORT v = 0, c = 0;
     ULONG f = 0;
+    // Shift+, Ctrl+ and Alt+ in front, in any order and case; what is left
+    // is one character or the name of a key.
+    std::string n = lower(name);
+    for (;;)
+    {
+        struct M
+        {
+            const char* prefix;
+            ULONG flag;
+        };
+        static const M mods[] = {{"shift+", KC_SHIFT}, {"ctrl+", KC_CTRL}, {"alt+", KC_ALT}};
+        bool found = false;
+        for (const M& m : mods)
+        {
+            size_t len = std::strlen(m.prefix);
+            if (n.size() > len && n.compare(0, len, m.prefix) == 0)
+            {
+                f |= m.flag;
+                n.erase(0, len);
+                name.remove_prefix(len);
+                found = true;
+            }
+        }
+        if (!found) break;
+    }
     bool ok = false;
     if (name.size() == 1)
     {
         c = (unsigned char)name[0];
+        // As a keyboard gives it: Shift makes a capital.
+        if ((f & KC_SHIFT) && c < 0x80) c = (USHORT)std::toupper(c);
         ok = true;
     }
     else
@@ -307,23 +375,27 @@ bool inputKey(std::string_view name, USHORT* vk, USHORT* ch, ULONG* flags)
             const char* n;
             USHORT vk;
             USHORT ch;
-            ULONG flags;
         };
         static const K keys[] = {
-            {"enter", VK_NEWLINE, '\r', 0}, {"esc", VK_ESC, 0x1b, 0},      {"escape", VK_ESC, 0x1b, 0},
-            {"tab", VK_TAB, '\t', 0},       {"backtab", VK_BACKTAB, 0, 0}, {"shift+tab", VK_BACKTAB, 0, KC_SHIFT},
-            {"space", VK_SPACE, ' ', 0},    {"up", VK_UP, 0, 0},           {"down", VK_DOWN, 0, 0},
-            {"left", VK_LEFT, 0, 0},        {"right", VK_RIGHT, 0, 0},     {"home", VK_HOME, 0, 0},
-            {"end", VK_END, 0, 0},          {"backspace", VK_BACKSPACE, 8, 0}, {"delete", VK_DELETE, 0, 0}};
-        std::string n = lower(name);
+            {"enter", VK_NEWLINE, '\r'}, {"esc", VK_ESC, 0x1b},       {"escape", VK_ESC, 0x1b},
+            {"tab", VK_TAB, '\t'},       {"backtab", VK_BACKTAB, 0},  {"space", VK_SPACE, ' '},
+            {"up", VK_UP, 0},            {"down", VK_DOWN, 0},        {"left", VK_LEFT, 0},
+            {"right", VK_RIGHT, 0},      {"home", VK_HOME, 0},        {"end", VK_END, 0},
+            {"backspace", VK_BACKSPACE, 8}, {"delete", VK_DELETE, 0}, {"insert", VK_INSERT, 0},
+            {"pageup", VK_PAGEUP, 0},    {"pagedown", VK_PAGEDOWN, 0}};
         for (const K& k : keys)
             if (n == k.n)
             {
                 v = k.vk;
                 c = k.ch;
-                f = k.flags;
                 ok = true;
             }
+        // Shift+Tab is the back tab, as the keyboard sends it.
+        if (v == VK_TAB && (f & KC_SHIFT))
+        {
+            v = VK_BACKTAB;
+            c = 0;
+        }
     }
     if (vk) *vk = v;
     if (ch) *ch = c;

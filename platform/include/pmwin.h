@@ -443,6 +443,7 @@ PFNWP APIENTRY WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
 #define WM_MOVE 0x0006
 #define WM_SIZE 0x0007
 #define WM_ACTIVATE 0x000d
+#define WM_HITTEST 0x000c
 #define WM_SETFOCUS 0x000f
 #define WM_COMMAND 0x0020
 #define WM_SYSCOMMAND 0x0021
@@ -485,6 +486,10 @@ MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 #define BMSG_POSTQUEUE 0x0002
 #define BMSG_DESCENDANTS 0x0004
 #define BMSG_FRAMEONLY 0x0008
+
+/* WM_HITTEST results */
+#define HT_NORMAL 0
+#define HT_TRANSPARENT (-1)
 
 #ifndef RC_INVOKED
 BOOL APIENTRY WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf);
@@ -581,11 +586,21 @@ ULONG APIENTRY WinProcessDlg(HWND hwndDlg);
 #define EN_SETFOCUS 0x0001
 #define EN_KILLFOCUS 0x0002
 #define EN_CHANGE 0x0004
+#define EN_OVERFLOW 0x0020
+#define EN_INSERTMODETOGGLE 0x0040
 
 #define EM_QUERYCHANGED 0x0140
 #define EM_QUERYSEL 0x0141
 #define EM_SETSEL 0x0142
 #define EM_SETTEXTLIMIT 0x0143
+#define EM_CUT 0x0144
+#define EM_COPY 0x0145
+#define EM_CLEAR 0x0146
+#define EM_PASTE 0x0147
+#define EM_SETINSERTMODE 0x014c
+
+#define CBM_SHOWLIST 0x0170
+#define CBM_ISLISTSHOWING 0x0172
 
 #define CBS_SIMPLE 1
 #define CBS_DROPDOWN 2
@@ -593,6 +608,7 @@ ULONG APIENTRY WinProcessDlg(HWND hwndDlg);
 
 #define CBN_EFCHANGE 1
 #define CBN_LBSELECT 4
+#define CBN_SHOWLIST 6
 #endif
 
 /* ---- Frames ---------------------------------------------------------------------------- */
@@ -775,6 +791,9 @@ HPOINTER APIENTRY WinQuerySysPointer(HWND hwndDeskTop, LONG iptr, BOOL fLoad);
 
 /* ---- System values and presentation parameters --------------------------------------------- */
 #ifdef INCL_WINSYS
+#define SV_DBLCLKTIME 1
+#define SV_CXDBLCLK 2
+#define SV_CYDBLCLK 3
 #define SV_CXSCREEN 20
 #define SV_CYSCREEN 21
 #define SV_CXBORDER 26
@@ -786,6 +805,7 @@ HPOINTER APIENTRY WinQuerySysPointer(HWND hwndDeskTop, LONG iptr, BOOL fLoad);
 #define SV_CYICON 39
 #define SV_CXPOINTER 40
 #define SV_CYPOINTER 41
+#define SV_INSERTMODE 59
 
 #define PP_FOREGROUNDCOLOR 1
 #define PP_BACKGROUNDCOLOR 3

@@ -1,47 +1,15 @@
-// The predefined controls: static text, group box and icon, push buttons and
-// check boxes, entry fields and drop-down list combo boxes. Each reacts to
-// the mouse and keyboard as the user would use it and tells its owner with
-// WM_COMMAND or WM_CONTROL; what it does not want travels to the owner.
+// The predefined controls that need no module of their own: static text,
+// group box and icon, push buttons and check boxes, and what the control
+// modules (entryfield.cpp, combobox.cpp) share. Each reacts to the mouse and
+// keyboard as the user would use it and tells its owner with WM_COMMAND or
+// WM_CONTROL; what it does not want travels to the owner.
 #include <algorithm>
 #include <cstring>
 
-#include "pm_internal.h"
+#include "controls_internal.h"
 
 namespace pm
 {
-namespace
-{
-struct ButtonState : ControlState
-{
-    ULONG checked = 0;
-    bool hilite = false;
-};
-struct EntryState : ControlState
-{
-    size_t caret = 0;
-    size_t first = 0; // first character shown (ES_AUTOSCROLL)
-    size_t limit = 0; // EM_SETTEXTLIMIT; 0: no limit
-};
-struct ComboState : ControlState
-{
-    std::vector<std::string> items;
-    LONG sel = LIT_NONE;
-};
-struct StaticState : ControlState
-{
-    HPOINTER icon = 0;
-    bool iconLoaded = false;
-};
-
-template <class T> T* stateOf(HWND hwnd)
-{
-    Window* w = find(hwnd);
-    if (!w)
-        return nullptr;
-    if (!w->control)
-        w->control = std::make_unique<T>();
-    return static_cast<T*>(w->control.get());
-}
 
 void notify(HWND hwnd, USHORT code)
 {
@@ -66,14 +34,55 @@ void frameRect(HPS hps, RECTL r, LONG topLeftColor, LONG bottomRightColor)
     line(hps, r.xRight - 1, r.yBottom, r.xLeft, r.yBottom, bottomRightColor);
 }
 
+void dottedRect(HPS hps, RECTL r, LONG color)
+{
+    if (r.xRight <= r.xLeft || r.yTop <= r.yBottom)
+        return;
+    GpiSetColor(hps, color);
+    // Every other pel along the edge, counted round the rectangle so that
+    // the corners keep the pattern.
+    auto dot = [&](LONG x, LONG y) {
+        if (((x + y) & 1) == 0)
+        {
+            POINTL p{x, y};
+            GpiSetPel(hps, &p);
+        }
+    };
+    for (LONG x = r.xLeft; x < r.xRight; x++)
+    {
+        dot(x, r.yBottom);
+        dot(x, r.yTop - 1);
+    }
+    for (LONG y = r.yBottom; y < r.yTop; y++)
+    {
+        dot(r.xLeft, y);
+        dot(r.xRight - 1, y);
+    }
+}
+
 LONG textColor(const Window* w) { return (w->style & WS_DISABLED) ? CLR_DARKGRAY : CLR_BLACK; }
 
-bool isKeyDown(MPARAM mp1) { return !(SHORT1FROMMP(mp1) & KC_KEYUP); }
-USHORT vkOf(MPARAM mp1, MPARAM mp2)
+HPS measuringPS(const Window* w)
 {
-    return (SHORT1FROMMP(mp1) & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+    HPS hps = WinGetPS(w->hwnd);
+    if (hps)
+        selectWindowFont(hps, w);
+    return hps;
 }
-USHORT chOf(MPARAM mp1, MPARAM mp2) { return (SHORT1FROMMP(mp1) & KC_CHAR) ? SHORT1FROMMP(mp2) : 0; }
+
+namespace
+{
+struct ButtonState : ControlState
+{
+    ULONG checked = 0;
+    bool hilite = false;
+    bool pressed = false; // button 1 went down on it and is still held
+};
+struct StaticState : ControlState
+{
+    HPOINTER icon = 0;
+    bool iconLoaded = false;
+};
 
 // ---- static ----
 MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -119,11 +128,11 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                     size_t end = nl == std::string::npos ? w->text.size() : nl;
                     LONG n = WinDrawText(hps, (LONG)(end - at), w->text.data() + at, &lr,
                                          textColor(w), CLR_PALEGRAY, (dt & ~(DT_ERASERECT | DT_VCENTER | DT_BOTTOM)) | DT_TOP);
-                    at += n > 0 ? (size_t)n : (end - at);
-                    while (at < w->text.size() && w->text[at] == ' ')
-                        at++;
-                    if (at < w->text.size() && w->text[at] == '\n')
-                        at++;
+                    // The count takes in the blanks after a broken line; a
+                    // new line keeps its own leading blanks.
+                    at += n > 0 ? (size_t)n : end - at;
+                    if (at >= end)
+                        at = end + (nl == std::string::npos ? 0 : 1);
                     lr.yTop -= h;
                 }
             }
@@ -189,6 +198,36 @@ bool isCheckBox(const Window* w)
     return k == BS_CHECKBOX || k == BS_AUTOCHECKBOX;
 }
 
+bool isPushButton(const Window* w)
+{
+    return w && classNumberOf(w) == kClsButton && (w->style & BS_PRIMARYSTYLES) == BS_PUSHBUTTON;
+}
+
+// The default emphasis (the heavy border) is on the push button that has
+// the focus, and on the BS_DEFAULT one while no other push button has it:
+// the one that Enter presses.
+bool showsDefault(const Window* w)
+{
+    Window* focus = find(WinQueryFocus(HWND_DESKTOP));
+    if (focus == w)
+        return true;
+    if (!(w->style & BS_DEFAULT))
+        return false;
+    return !(isPushButton(focus) && dialogOf(focus->hwnd) == dialogOf(w->hwnd));
+}
+
+// The push buttons of w's dialog that carry BS_DEFAULT repaint when the
+// focus comes to or leaves another push button.
+void repaintDefaults(const Window* w)
+{
+    Window* parent = find(w->parent);
+    if (!parent)
+        return;
+    for (HWND h : parent->children)
+        if (Window* b = find(h); b && b != w && isPushButton(b) && (b->style & BS_DEFAULT))
+            WinInvalidateRect(h, nullptr, FALSE);
+}
+
 void click(HWND hwnd)
 {
     Window* w = find(hwnd);
@@ -244,22 +283,46 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             w->style &= ~BS_DEFAULT;
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return (MRESULT)1;
+    case WM_SETFOCUS:
+        if (isPushButton(w))
+            repaintDefaults(w);
+        return 0;
     case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK: // a quick second click presses it again
         if (!enabledForInput(w))
             return (MRESULT)1;
         if (!(w->style & BS_NOPOINTERFOCUS))
             WinSetFocus(HWND_DESKTOP, hwnd);
         s->hilite = true;
+        s->pressed = true;
         WinSetCapture(HWND_DESKTOP, hwnd);
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return (MRESULT)1;
-    case WM_BUTTON1UP:
-        if (s->hilite)
+    case WM_MOUSEMOVE:
+        // Held down, it shows pressed only while the pointer is on it.
+        if (s->pressed)
         {
-            s->hilite = false;
+            POINTL p = pointOf(mp1);
+            bool on = p.x >= 0 && p.y >= 0 && p.x < w->cx && p.y < w->cy;
+            if (on != s->hilite)
+            {
+                s->hilite = on;
+                WinInvalidateRect(hwnd, nullptr, FALSE);
+            }
+        }
+        return (MRESULT)1;
+    case WM_BUTTON1UP:
+        if (s->pressed)
+        {
+            s->pressed = false;
             WinSetCapture(HWND_DESKTOP, 0);
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            click(hwnd);
+            // Let go away from the button: no click.
+            if (s->hilite)
+            {
+                s->hilite = false;
+                WinInvalidateRect(hwnd, nullptr, FALSE);
+                click(hwnd);
+            }
         }
         return (MRESULT)1;
     case WM_CHAR:
@@ -309,17 +372,21 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                         CLR_PALEGRAY, DT_LEFT | DT_VCENTER | DT_MNEMONIC | dis);
             if (focused)
             {
+                // The focus: a dotted rectangle round the text.
                 char mn;
                 size_t pos;
                 LONG tw = textWidth(hps, stripMnemonic(w->text, &mn, &pos));
-                frameRect(hps, RECTL{box + 4, 0, std::min(w->cx, box + 8 + tw), w->cy}, CLR_BLACK,
-                          CLR_BLACK);
+                LONG h, d;
+                lineHeight(hps, &h, &d);
+                LONG y0 = std::max<LONG>(0, (w->cy - h) / 2 - 1);
+                dottedRect(hps, RECTL{box + 4, y0, std::min(w->cx, box + 8 + tw), std::min(w->cy, y0 + h + 2)},
+                           CLR_BLACK);
             }
         }
         else
         {
             RECTL b = r;
-            if (w->style & BS_DEFAULT)
+            if (showsDefault(w))
             {
                 frameRect(hps, b, CLR_BLACK, CLR_BLACK);
                 b = RECTL{1, 1, w->cx - 1, w->cy - 1};
@@ -337,337 +404,7 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             }
             WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &tr, textColor(w),
                         CLR_PALEGRAY, DT_CENTER | DT_VCENTER | DT_MNEMONIC | dis);
-            if (focused)
-                frameRect(hps, RECTL{b.xLeft + 3, b.yBottom + 3, b.xRight - 3, b.yTop - 3},
-                          CLR_BLACK, CLR_BLACK);
         }
-        WinEndPaint(hps);
-        return 0;
-    }
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-// ---- entry fields ----
-constexpr LONG kEntryMargin = 3;
-
-void entryChanged(HWND hwnd)
-{
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-    notify(hwnd, EN_CHANGE);
-}
-
-MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    Window* w = find(hwnd);
-    EntryState* s = stateOf<EntryState>(hwnd);
-    switch (msg)
-    {
-    case WM_QUERYDLGCODE: return MRFROMLONG(DLGC_ENTRYFIELD);
-    case WM_CREATE:
-        // The margin lies around the text area the creator gave.
-        if (w->style & ES_MARGIN)
-        {
-            w->x -= kEntryMargin;
-            w->y -= kEntryMargin;
-            w->cx += 2 * kEntryMargin;
-            w->cy += 2 * kEntryMargin;
-        }
-        return 0;
-    case WM_SETWINDOWTEXT:
-        WinDefWindowProc(hwnd, msg, mp1, mp2);
-        s->caret = 0;
-        s->first = 0;
-        entryChanged(hwnd);
-        return (MRESULT)1;
-    case EM_SETSEL:
-        s->caret = std::min<size_t>(SHORT2FROMMP(mp1), w->text.size());
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        return (MRESULT)1;
-    case EM_QUERYSEL: return MRFROM2SHORT(s->caret, s->caret);
-    case EM_SETTEXTLIMIT:
-        s->limit = SHORT1FROMMP(mp1);
-        return (MRESULT)1;
-    case WM_BUTTON1DOWN:
-        if (enabledForInput(w))
-            WinSetFocus(HWND_DESKTOP, hwnd);
-        return (MRESULT)1;
-    case WM_CHAR:
-    {
-        if (!enabledForInput(w) || !isKeyDown(mp1))
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        USHORT vk = vkOf(mp1, mp2), ch = chOf(mp1, mp2);
-        bool readOnly = (w->style & ES_READONLY) != 0;
-        switch (vk)
-        {
-        case VK_LEFT:
-            if (s->caret > 0)
-                s->caret--;
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return (MRESULT)1;
-        case VK_RIGHT:
-            if (s->caret < w->text.size())
-                s->caret++;
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return (MRESULT)1;
-        case VK_HOME:
-            s->caret = 0;
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return (MRESULT)1;
-        case VK_END:
-            s->caret = w->text.size();
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return (MRESULT)1;
-        case VK_BACKSPACE:
-            if (!readOnly && s->caret > 0)
-            {
-                w->text.erase(--s->caret, 1);
-                entryChanged(hwnd);
-            }
-            return (MRESULT)1;
-        case VK_DELETE:
-            if (!readOnly && s->caret < w->text.size())
-            {
-                w->text.erase(s->caret, 1);
-                entryChanged(hwnd);
-            }
-            return (MRESULT)1;
-        case 0:
-        case VK_SPACE:
-            break;
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
-        if (ch >= 0x20 && ch != 0x7F && !(SHORT1FROMMP(mp1) & (KC_CTRL | KC_ALT)))
-        {
-            if (!readOnly && (s->limit == 0 || w->text.size() < s->limit))
-            {
-                w->text.insert(s->caret++, 1, (char)ch);
-                entryChanged(hwnd);
-            }
-            return (MRESULT)1;
-        }
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-    case WM_PAINT:
-    {
-        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        RECTL r{0, 0, w->cx, w->cy};
-        selectWindowFont(hps, w);
-        WinFillRect(hps, &r, CLR_PALEGRAY);
-        LONG m = (w->style & ES_MARGIN) ? kEntryMargin : 0;
-        RECTL in{m, m, w->cx - m, w->cy - m};
-        if (m)
-        {
-            frameRect(hps, RECTL{1, 1, w->cx - 1, w->cy - 1}, CLR_DARKGRAY, CLR_WHITE);
-            frameRect(hps, RECTL{2, 2, w->cx - 2, w->cy - 2}, CLR_BLACK, CLR_PALEGRAY);
-        }
-        WinFillRect(hps, &in, (w->style & WS_DISABLED) ? CLR_PALEGRAY : CLR_WHITE);
-        s->caret = std::min(s->caret, w->text.size());
-        s->first = std::min(s->first, s->caret);
-        LONG width = in.xRight - in.xLeft - 2;
-        // Scroll so that the caret stays inside the field.
-        while ((w->style & ES_AUTOSCROLL) && s->first < s->caret &&
-               textWidth(hps, std::string_view(w->text).substr(s->first, s->caret - s->first)) > width)
-            s->first++;
-        std::string shown = w->text.substr(s->first);
-        if (w->style & ES_UNREADABLE)
-            shown.assign(shown.size(), '*');
-        RECTL tr{in.xLeft + 1, in.yBottom, in.xRight, in.yTop};
-        WinDrawText(hps, (LONG)shown.size(), shown.data(), &tr, textColor(w), CLR_WHITE,
-                    DT_LEFT | DT_VCENTER);
-        if (WinQueryFocus(HWND_DESKTOP) == hwnd)
-        {
-            LONG cx = tr.xLeft + textWidth(hps, std::string_view(shown).substr(0, s->caret - s->first));
-            line(hps, cx, in.yBottom + 1, cx, in.yTop - 2, CLR_BLACK);
-        }
-        WinEndPaint(hps);
-        return 0;
-    }
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-// ---- combo boxes (drop-down lists) ----
-void selectEntry(HWND hwnd, LONG index, bool user)
-{
-    ComboState* s = stateOf<ComboState>(hwnd);
-    Window* w = find(hwnd);
-    s->sel = (index >= 0 && index < (LONG)s->items.size()) ? index : LIT_NONE;
-    w->text = s->sel >= 0 ? s->items[s->sel] : "";
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-    if (user)
-        notify(hwnd, CBN_LBSELECT);
-}
-
-MRESULT EXPENTRY comboProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    Window* w = find(hwnd);
-    ComboState* s = stateOf<ComboState>(hwnd);
-    switch (msg)
-    {
-    case WM_CREATE:
-    {
-        // The template's text lists the first entries, one per line.
-        std::string t = w->text;
-        size_t at = 0;
-        while (!t.empty() && at <= t.size())
-        {
-            size_t nl = t.find('\n', at);
-            s->items.push_back(t.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-            if (nl == std::string::npos)
-                break;
-            at = nl + 1;
-        }
-        w->text.clear();
-        return 0;
-    }
-    case LM_QUERYITEMCOUNT: return MRFROMLONG(s->items.size());
-    case LM_INSERTITEM:
-    {
-        LONG idx = (SHORT)SHORT1FROMMP(mp1);
-        std::string text = mp2 ? (const char*)mp2 : "";
-        if (idx == -2 || idx == -3) // sorted insertion
-        {
-            auto it = std::lower_bound(s->items.begin(), s->items.end(), text);
-            if (idx == -3)
-                it = std::upper_bound(s->items.begin(), s->items.end(), text,
-                                      [](const std::string& a, const std::string& b) { return a > b; });
-            idx = (LONG)(it - s->items.begin());
-        }
-        else if (idx < 0 || idx > (LONG)s->items.size())
-            idx = (LONG)s->items.size();
-        s->items.insert(s->items.begin() + idx, text);
-        if (s->sel >= idx)
-            s->sel++;
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        return MRFROMLONG(idx);
-    }
-    case LM_DELETEITEM:
-    {
-        LONG idx = (SHORT)SHORT1FROMMP(mp1);
-        if (idx >= 0 && idx < (LONG)s->items.size())
-        {
-            s->items.erase(s->items.begin() + idx);
-            if (s->sel == idx)
-                selectEntry(hwnd, LIT_NONE, false);
-            else if (s->sel > idx)
-                s->sel--;
-        }
-        return MRFROMLONG(s->items.size());
-    }
-    case LM_DELETEALL:
-        s->items.clear();
-        selectEntry(hwnd, LIT_NONE, false);
-        return (MRESULT)1;
-    case LM_SELECTITEM:
-    {
-        LONG idx = (SHORT)SHORT1FROMMP(mp1);
-        if (idx != LIT_NONE && (idx < 0 || idx >= (LONG)s->items.size()))
-            return 0;
-        if (!SHORT1FROMMP(mp2))
-        {
-            if (idx == s->sel || idx == LIT_NONE)
-                selectEntry(hwnd, LIT_NONE, false);
-            return (MRESULT)1;
-        }
-        selectEntry(hwnd, idx, false);
-        return (MRESULT)1;
-    }
-    case LM_QUERYSELECTION:
-    {
-        // A single-selection list has one selected entry at most; a start
-        // index past it finds none.
-        LONG from = (SHORT)SHORT1FROMMP(mp1);
-        if (s->sel < 0 || (from != LIT_FIRST && s->sel <= from))
-            return MRFROMLONG((ULONG)(LONG)LIT_NONE);
-        return MRFROMLONG(s->sel);
-    }
-    case LM_QUERYITEMTEXTLENGTH:
-    {
-        LONG idx = (SHORT)SHORT1FROMMP(mp1);
-        if (idx < 0 || idx >= (LONG)s->items.size())
-            return MRFROMLONG((ULONG)(LONG)LIT_ERROR);
-        return MRFROMLONG(s->items[idx].size());
-    }
-    case LM_QUERYITEMTEXT:
-    {
-        LONG idx = (SHORT)SHORT1FROMMP(mp1);
-        LONG cch = SHORT2FROMMP(mp1);
-        char* out = (char*)mp2;
-        if (idx < 0 || idx >= (LONG)s->items.size() || !out || cch <= 0)
-            return 0;
-        size_t n = std::min(s->items[idx].size(), (size_t)cch - 1);
-        memcpy(out, s->items[idx].data(), n);
-        out[n] = 0;
-        return MRFROMLONG(n);
-    }
-    case LM_SETITEMTEXT:
-    {
-        LONG idx = (SHORT)SHORT1FROMMP(mp1);
-        if (idx < 0 || idx >= (LONG)s->items.size())
-            return 0;
-        s->items[idx] = mp2 ? (const char*)mp2 : "";
-        if (idx == s->sel)
-            w->text = s->items[idx];
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        return (MRESULT)1;
-    }
-    case WM_SETWINDOWTEXT:
-        return 0; // a drop-down list shows its selection only
-    case WM_BUTTON1DOWN:
-        if (enabledForInput(w))
-            WinSetFocus(HWND_DESKTOP, hwnd);
-        return (MRESULT)1;
-    case WM_CHAR:
-    {
-        if (!enabledForInput(w) || !isKeyDown(mp1))
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        USHORT vk = vkOf(mp1, mp2);
-        LONG n = (LONG)s->items.size();
-        LONG to = s->sel;
-        if (vk == VK_DOWN)
-            to = std::min(n - 1, s->sel + 1);
-        else if (vk == VK_UP)
-            to = s->sel < 0 ? 0 : std::max<LONG>(0, s->sel - 1);
-        else if (vk == VK_HOME)
-            to = 0;
-        else if (vk == VK_END)
-            to = n - 1;
-        else
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        if (n > 0 && to != s->sel)
-            selectEntry(hwnd, to, true);
-        return (MRESULT)1;
-    }
-    case WM_PAINT:
-    {
-        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        selectWindowFont(hps, w);
-        LONG h, d;
-        lineHeight(hps, &h, &d);
-        // The closed list: one line of field at the top of the window.
-        LONG fh = std::min<LONG>(w->cy, h + 6);
-        // Only the field is painted: the rest of the window is where the
-        // list would drop down, and the controls below show through it.
-        RECTL field{0, w->cy - fh, w->cx, w->cy};
-        WinFillRect(hps, &field, CLR_PALEGRAY);
-        LONG bw = fh;
-        RECTL text{field.xLeft, field.yBottom, field.xRight - bw, field.yTop};
-        frameRect(hps, text, CLR_DARKGRAY, CLR_WHITE);
-        RECTL in{text.xLeft + 1, text.yBottom + 1, text.xRight - 1, text.yTop - 1};
-        bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
-        WinFillRect(hps, &in, focused ? CLR_DARKBLUE : CLR_WHITE);
-        RECTL tr{in.xLeft + 2, in.yBottom, in.xRight, in.yTop};
-        WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &tr,
-                    (w->style & WS_DISABLED) ? CLR_DARKGRAY : (focused ? CLR_WHITE : CLR_BLACK),
-                    focused ? CLR_DARKBLUE : CLR_WHITE, DT_LEFT | DT_VCENTER);
-        RECTL btn{field.xRight - bw, field.yBottom, field.xRight, field.yTop};
-        frameRect(hps, btn, CLR_WHITE, CLR_DARKGRAY);
-        LONG cx = (btn.xLeft + btn.xRight) / 2, cy = (btn.yBottom + btn.yTop) / 2;
-        for (LONG i = 0; i < 4; i++)
-            line(hps, cx - 3 + i, cy + 2 - i, cx + 3 - i, cy + 2 - i,
-                 (w->style & WS_DISABLED) ? CLR_DARKGRAY : CLR_BLACK);
         WinEndPaint(hps);
         return 0;
     }
@@ -691,59 +428,14 @@ void registerControlClasses()
     definePredefined(kClsCombo, comboProc, 0);
 }
 
-void userClick(HWND hwnd)
+POINTL clickPointOf(HWND hwnd)
 {
     Window* w = find(hwnd);
-    if (!w || !visibleOnScreen(w) || !enabledForInput(w))
-        return;
-    if (Window* top = topLevelOf(w))
-        WinSetActiveWindow(HWND_DESKTOP, top->hwnd);
-    MPARAM at = MPFROM2SHORT(w->cx / 2, w->cy / 2);
-    WinPostMsg(hwnd, WM_BUTTON1DOWN, at, MPFROM2SHORT(0, 0));
-    WinPostMsg(hwnd, WM_BUTTON1UP, at, MPFROM2SHORT(0, 0));
-}
-
-void userKey(HWND hwnd, USHORT vk, USHORT ch, ULONG flags)
-{
-    // Keys go to the focus window when it lies inside `hwnd`, else to hwnd.
-    HWND target = hwnd;
-    Window* f = find(WinQueryFocus(HWND_DESKTOP));
-    for (Window* at = f; at; at = at->parent == HWND_DESKTOP ? nullptr : find(at->parent))
-        if (at->hwnd == hwnd)
-        {
-            target = f->hwnd;
-            break;
-        }
-    ULONG fs = flags | (vk ? KC_VIRTUALKEY : 0) | (ch ? KC_CHAR : 0);
-    WinPostMsg(target, WM_CHAR, MPFROM2SHORT(fs, 1), MPFROM2SHORT(ch, vk));
-}
-
-bool userSelect(HWND combo, LONG index)
-{
-    Window* w = find(combo);
-    if (!w || classNumberOf(w) != kClsCombo || !enabledForInput(w))
-        return false;
-    ComboState* s = stateOf<ComboState>(combo);
-    if (index < 0 || index >= (LONG)s->items.size())
-        return false;
-    WinSetFocus(HWND_DESKTOP, combo);
-    if (s->sel != index)
-        selectEntry(combo, index, true);
-    return true;
-}
-
-void userType(HWND entry, std::string_view text)
-{
-    Window* w = find(entry);
-    if (!w || !enabledForInput(w))
-        return;
-    WinSetFocus(HWND_DESKTOP, entry);
-    size_t had = w->text.size();
-    userKey(entry, VK_END, 0, 0);
-    for (size_t i = 0; i < had; i++)
-        userKey(entry, VK_BACKSPACE, 0, 0);
-    for (unsigned char c : text)
-        userKey(entry, c == ' ' ? VK_SPACE : 0, c, 0);
+    if (!w)
+        return POINTL{0, 0};
+    if (classNumberOf(w) == kClsCombo)
+        return comboPoint(hwnd, false);
+    return POINTL{w->cx / 2, w->cy / 2};
 }
 
 } // namespace pm

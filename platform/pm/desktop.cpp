@@ -23,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "display.h"
 #include "pm_internal.h"
 
 namespace pm
@@ -251,9 +252,16 @@ void desktopService()
         {
             char taken = 'T';
             writeAll(c, &taken, 1);
+            // While a window procedure works on a sent message the program
+            // takes no input: the pointer says so.
+            bool sent = (rq.flags & BMSG_SEND) != 0;
+            if (sent)
+                display::backend().busy(true);
             uint32_t n = (uint32_t)deliverBroadcast(HWND_DESKTOP, (ULONG)rq.msg,
                                                     (MPARAM)(uintptr_t)rq.mp1,
                                                     (MPARAM)(uintptr_t)rq.mp2, (ULONG)rq.flags);
+            if (sent)
+                display::backend().busy(false);
             writeAll(c, &n, sizeof n);
         }
         ::close(c);

@@ -73,10 +73,29 @@ bool takesFocus(Window* c)
            !(LONGFROMMR(WinSendMsg(c->hwnd, WM_QUERYDLGCODE, 0, 0)) & DLGC_STATIC);
 }
 
+// The dialog's controls in template order, which is the tab order: a
+// control brought to the front (an open drop-down list) keeps its place.
 std::vector<HWND> controlsOf(HWND dlg)
 {
     Window* d = find(dlg);
-    return d ? d->children : std::vector<HWND>{};
+    if (!d)
+        return {};
+    if (!d->dialog || d->dialog->items.empty())
+        return d->children;
+    std::vector<HWND> out;
+    for (HWND h : d->dialog->items)
+        if (Window* c = find(h); c && !c->destroying)
+            out.push_back(h);
+    return out;
+}
+
+// The focus moved by the keyboard (Tab, Shift+Tab, a mnemonic): an entry
+// field that gets it has its whole text selected, ready to be typed over.
+void focusByKeyboard(HWND to)
+{
+    WinSetFocus(HWND_DESKTOP, to);
+    if (LONGFROMMR(WinSendMsg(to, WM_QUERYDLGCODE, 0, 0)) & DLGC_ENTRYFIELD)
+        WinSendMsg(to, EM_SETSEL, MPFROM2SHORT(0, 0xFFFF), 0);
 }
 
 // The next (or previous) WS_TABSTOP control after `from`, wrapping.
@@ -184,7 +203,7 @@ bool dialogChar(HWND dlg, MPARAM mp1, MPARAM mp2)
     {
         bool back = vk == VK_BACKTAB || (fs & KC_SHIFT);
         if (HWND n = nextTabStop(dlg, focus, back))
-            WinSetFocus(HWND_DESKTOP, n);
+            focusByKeyboard(n);
         return true;
     }
     case VK_UP:
@@ -218,7 +237,11 @@ bool dialogChar(HWND dlg, MPARAM mp1, MPARAM mp2)
         WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, 0));
         return true;
     }
-    if (!ch || ch < 0x20)
+    if (!ch || ch < 0x20 || (fs & KC_CTRL))
+        return false;
+    // Mnemonics take Alt, except while the focus is on a button (push
+    // button, check box, radio button), which takes no letters itself.
+    if (!(fs & KC_ALT) && classNumberOf(find(focus)) != kClsButton)
         return false;
     // Mnemonics: the marked letter of a control, without regard to case.
     std::vector<HWND> c = controlsOf(dlg);
@@ -241,7 +264,7 @@ bool dialogChar(HWND dlg, MPARAM mp1, MPARAM mp2)
             for (size_t j = i + 1; j < c.size(); j++)
                 if (Window* n = find(c[j]); takesFocus(n))
                 {
-                    WinSetFocus(HWND_DESKTOP, n->hwnd);
+                    focusByKeyboard(n->hwnd);
                     break;
                 }
             return true;
@@ -252,7 +275,7 @@ bool dialogChar(HWND dlg, MPARAM mp1, MPARAM mp2)
             pressButton(w->hwnd);
             return true;
         }
-        WinSetFocus(HWND_DESKTOP, w->hwnd);
+        focusByKeyboard(w->hwnd);
         return true;
     }
     return false;
@@ -314,6 +337,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
             WinDestroyWindow(dlg);
             return 0;
         }
+        d->dialog->items.push_back(c);
     }
     // The dialog procedure takes over the frame; WinDefDlgProc falls back on it.
     d->proc = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
@@ -374,8 +398,8 @@ std::string controlStates(HWND dlg)
 {
     using namespace pm;
     std::string out = "[";
-    Window* d = find(dlg);
-    std::vector<HWND> todo = d ? d->children : std::vector<HWND>();
+    // In template order, whatever the stacking (an opened list comes to the front).
+    std::vector<HWND> todo = controlsOf(dlg);
     for (size_t i = 0; i < todo.size(); i++)
     {
         Window* c = find(todo[i]);

@@ -4,6 +4,8 @@
 // falls back to the headless one.
 #pragma once
 
+#include <string>
+
 #include "gpi_host.h"
 
 namespace display
@@ -33,6 +35,12 @@ struct Backend
     // Called when the thread has nothing to do while `hwnd` waits; returns
     // true when it caused something (input was given).
     bool (*idle)(Waiting what, HWND hwnd);
+    // The display's own clipboard: put text there; get what is there
+    // (false when the display has none to offer).
+    void (*clipboardPut)(const std::string& text);
+    bool (*clipboardGet)(std::string* text);
+    // The pointer shows whether the program is busy in a sent message.
+    void (*busy)(bool on);
 };
 
 // The back end of this process (initialised on first use).

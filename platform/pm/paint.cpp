@@ -194,14 +194,50 @@ void paintFrame(Window* w, HPS hps)
         if ((w->frameFlags & FCF_TITLEBAR) && !w->text.empty())
         {
             selectWindowFont(hps, w);
+            // Centred; a title too long for the bar starts at its left and
+            // is cut at its right end.
+            bool fits = textWidth(hps, w->text) <= text.xRight - text.xLeft;
             WinDrawText(hps, (LONG)w->text.size(), w->text.data(), &text, CLR_WHITE,
-                        active ? CLR_DARKBLUE : CLR_DARKGRAY, DT_CENTER | DT_VCENTER);
+                        active ? CLR_DARKBLUE : CLR_DARKGRAY, (fits ? DT_CENTER : DT_LEFT) | DT_VCENTER);
         }
     }
 }
 
+namespace
+{
+// A frame that the user moves by its title bar: where the pointer took
+// hold of it (on the screen) and where the frame was then.
+struct TitleDrag
+{
+    HWND frame = 0;
+    POINTL grab{};
+    LONG x0 = 0, y0 = 0;
+};
+TitleDrag titleDrag;
+
+bool onTitleBar(Window* w, LONG x, LONG y)
+{
+    if (!(w->frameFlags & FCF_TITLEBAR) || (w->dialog && w->dialog->immovable))
+        return false;
+    LONG l, b, r, t;
+    frameInsets(w, &l, &b, &r, &t);
+    LONG th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+    LONG left = l + ((w->frameFlags & FCF_SYSMENU) ? th : 0);
+    return x >= left && x < w->cx - r && y >= w->cy - t && y < w->cy - b;
+}
+
+// Follows the pointer (mp1, in the frame's coordinates) while it is held.
+void followPointer(Window* w, MPARAM mp1)
+{
+    LONG sx = w->x + (SHORT)SHORT1FROMMP(mp1), sy = w->y + (SHORT)SHORT2FROMMP(mp1);
+    LONG nx = titleDrag.x0 + sx - titleDrag.grab.x, ny = titleDrag.y0 + sy - titleDrag.grab.y;
+    if (nx != w->x || ny != w->y)
+        WinSetWindowPos(w->hwnd, 0, nx, ny, 0, 0, SWP_MOVE);
+}
+} // namespace
+
 // The frame window's own behaviour (class WC_FRAME): painting, closing from
-// the system menu, keeping its client inside it.
+// the system menu, moving by the title bar, keeping its client inside it.
 MRESULT EXPENTRY framePrc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     Window* w = find(hwnd);
@@ -247,6 +283,35 @@ MRESULT EXPENTRY framePrc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                            MPFROM2SHORT(CMDSRC_MENU, 1));
                 return (MRESULT)1;
             }
+        }
+        [[fallthrough]];
+    case WM_BUTTON1DBLCLK:
+        // The title bar takes hold of the frame until button 1 is let go.
+        if (w && onTitleBar(w, (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1)))
+        {
+            titleDrag = TitleDrag{hwnd, POINTL{w->x + (SHORT)SHORT1FROMMP(mp1), w->y + (SHORT)SHORT2FROMMP(mp1)},
+                                  w->x, w->y};
+            WinSetCapture(HWND_DESKTOP, hwnd);
+            return (MRESULT)1;
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_MOUSEMOVE:
+        if (w && titleDrag.frame == hwnd && WinQueryCapture(HWND_DESKTOP) == hwnd)
+        {
+            followPointer(w, mp1);
+            return (MRESULT)1;
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_BUTTON1UP:
+        if (w && titleDrag.frame == hwnd)
+        {
+            followPointer(w, mp1);
+            titleDrag.frame = 0;
+            if (WinQueryCapture(HWND_DESKTOP) == hwnd)
+                WinSetCapture(HWND_DESKTOP, 0);
+            if (Window* again = find(hwnd); again && (again->x != titleDrag.x0 || again->y != titleDrag.y0))
+                journalWindow("move", again);
+            return (MRESULT)1;
         }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_SYSCOMMAND:

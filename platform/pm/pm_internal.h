@@ -60,7 +60,9 @@ struct DialogState
     bool triedEnter = false; // unattended: Enter was given once
     bool triedEsc = false;   // ... then Esc
     bool logoScriptDone = false;
+    bool immovable = false;  // a message box without MB_MOVEABLE
     HWND defaultFocus = 0;
+    std::vector<HWND> items; // the controls in template order: the tab order
 };
 
 struct Window
@@ -145,11 +147,52 @@ HWND dialogOf(HWND control); // the dialog that holds a control, or 0
 // Removes "~" marks; *mnemonic receives the marked character (or 0).
 std::string stripMnemonic(std::string_view s, char* mnemonic, size_t* mnemonicPos);
 
-// ---- controls (controls.cpp): input the user would cause ----
-void userClick(HWND hwnd);                          // press and release button 1
+// ---- controls (controls.cpp) ----
+bool userSelect(HWND combo, LONG index);            // choose an entry of a combo box, as the user would
+// Where a click on a control aims when no point is given (a combo box:
+// its field), and where a combo box's drop-down button is; window coordinates.
+POINTL clickPointOf(HWND hwnd);
+POINTL dropButtonOf(HWND combo);
+// The insert mode that every entry field shares (Insert toggles it).
+bool insertMode();
+
+// ---- the user's input (input.cpp) ----
+// One key or mouse event as the user made it, with the shift state it had.
+// The window it goes to is found only when it is taken from the queue.
+struct InputEvent
+{
+    enum class Kind
+    {
+        Key,
+        Down, // button 1
+        Up,
+        Move,
+    } kind = Kind::Key;
+    ULONG fs = 0;       // a key: KC_* flags; the mouse: the KC_SHIFT/CTRL/ALT held
+    USHORT ch = 0, vk = 0;
+    USHORT scan = 0;    // a key's scan code (with KC_SCANCODE)
+    POINTL pt{};        // the mouse: on the screen
+    ULONG time = 0;     // milliseconds, to tell a double click
+    HWND top = 0;       // the mouse: the top-level window it happened in (0: the one there)
+    HWND target = 0;    // aimed at this window (input script); a key goes to the
+                        // focus while that lies inside it
+};
+void queueInput(const InputEvent& e);
+// Takes the first queued input event as a message for the window it goes
+// to now; events that go nowhere are dropped. False when none is waiting
+// (or the first does not pass the filter).
+bool takeInput(QMSG* q, HWND filter, ULONG first, ULONG last, bool remove);
+// What the input script does (headless and x11 alike), through the queue:
+void userClick(HWND hwnd);                        // button 1 on a window, at its click point
+void userClickAt(HWND top, POINTL screen, int clicks); // a click (2: a double click) on the screen
+void userDrag(HWND top, POINTL from, POINTL to);  // press, move, release (screen points)
 void userKey(HWND hwnd, USHORT vk, USHORT ch, ULONG flags);
-bool userSelect(HWND combo, LONG index);            // choose an entry of a combo box
-void userType(HWND entry, std::string_view text);   // replace the text by typing
+void userType(HWND entry, std::string_view text); // replace an entry field's text by typing
+void userChars(HWND hwnd, std::string_view text); // type at the focus
+
+// ---- the clipboard (clipboard.cpp): one for the whole machine ----
+void clipboardPut(std::string_view text);
+std::string clipboardGet();
 
 // ---- desktop shared between processes (desktop.cpp) ----
 void desktopJoin();

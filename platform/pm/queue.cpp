@@ -1,7 +1,7 @@
 // The anchor block, the thread's message queue, timers, and the generation
 // of WM_PAINT and WM_TIMER when nothing else is waiting, as PM does: sent
-// messages (from other processes) first, then posted ones, then paints,
-// then timers.
+// messages (from other processes) first, then posted ones, then the user's
+// input (input.cpp), then paints, then timers.
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
@@ -180,6 +180,10 @@ bool nextMessage(QMSG* q, HWND filter, ULONG first, ULONG last, bool remove, boo
                 posted.erase(it);
             return true;
         }
+        // The user's input after the posted messages: what a key caused is
+        // done before the next key finds its window.
+        if (takeInput(q, filter, first, last, remove))
+            return true;
         if (Window* w = anyInvalid())
         {
             QMSG m{};

@@ -45,6 +45,8 @@ LONG iconOf(ULONG style)
 }
 
 // Breaks text into lines no wider than `width`, at blanks, and at newlines.
+// A line keeps the blanks it begins with (an indented path stays indented);
+// those at a break go.
 std::vector<std::string> wrap(HPS hps, const std::string& text, LONG width)
 {
     std::vector<std::string> lines;
@@ -53,13 +55,16 @@ std::vector<std::string> wrap(HPS hps, const std::string& text, LONG width)
     {
         size_t nl = text.find('\n', at);
         std::string para = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        size_t lead = std::min(para.find_first_not_of(' '), para.size());
+        std::string indent = para.substr(0, lead);
+        para.erase(0, lead);
         std::string cur;
         size_t i = 0;
         while (i < para.size())
         {
             size_t sp = para.find(' ', i);
             std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
-            std::string trial = cur.empty() ? word : cur + " " + word;
+            std::string trial = cur.empty() ? indent + word : cur + " " + word;
             if (!cur.empty() && textWidth(hps, trial) > width)
             {
                 lines.push_back(cur);
@@ -71,7 +76,7 @@ std::vector<std::string> wrap(HPS hps, const std::string& text, LONG width)
                 break;
             i = sp + 1;
         }
-        lines.push_back(cur);
+        lines.push_back(cur.empty() ? indent : cur);
         if (nl == std::string::npos)
             break;
         at = nl + 1;
@@ -189,6 +194,9 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
                 defBtn = h;
         }
         b = find(box);
+        b->dialog->items = b->children;
+        // Only a box with MB_MOVEABLE moves when its title bar is dragged.
+        b->dialog->immovable = !(flStyle & MB_MOVEABLE);
         b->proc = msgBoxProc;
         b->dialog->defaultFocus = defBtn;
         b->dialog->modal = true;

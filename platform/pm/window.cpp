@@ -568,6 +568,10 @@ LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue)
     case SV_CYICON: return 32;
     case SV_CXPOINTER:
     case SV_CYPOINTER: return 32;
+    case SV_DBLCLKTIME: return 500; // ms between the presses of a double click
+    case SV_CXDBLCLK:
+    case SV_CYDBLCLK: return 4; // how far apart they may be
+    case SV_INSERTMODE: return insertMode() ? 1 : 0;
     }
     return 0;
 }

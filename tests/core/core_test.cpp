@@ -928,7 +928,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScriptCase{"OpenQuote", "dialog 1: text 3001 \"C:\\TARIX", "a text without its closing quote"},
                       BadScriptCase{"NotAnId", "dialog 1: check two", "'two' is not a control id (check ID)"},
                       BadScriptCase{"UnknownKey", "dialog 1: key Hyper", "unknown key 'Hyper'"},
-                      BadScriptCase{"EmptyAction", "dialog 1: press 1;; press 2", "an empty action"}),
+                      BadScriptCase{"EmptyAction", "dialog 1: press 1;; press 2", "an empty action"},
+                      BadScriptCase{"ClickWithOneCoordinate", "dialog 1: click 3001 4 5 6", "expected click [ID] [X Y]"},
+                      BadScriptCase{"DragWithoutItsEnd", "msgbox: drag 10 20", "expected drag [ID] X Y X2 Y2"},
+                      BadScriptCase{"NotACoordinate", "dialog 1: click 3001 x 5",
+                                    "'x' is not a coordinate (click [ID] [X Y])"},
+                      BadScriptCase{"CoordinateOutOfRange", "msgbox: drag 0 0 40000 0",
+                                    "'40000' is not a coordinate (drag [ID] X Y X2 Y2)"},
+                      BadScriptCase{"UnknownKeyAmongSeveral", "dialog 1: key Alt+T C Hyper+X Enter",
+                                    "unknown key 'Hyper+X'"},
+                      BadScriptCase{"ModifierWithoutKey", "dialog 1: key Shift+", "unknown key 'Shift+'"},
+                      BadScriptCase{"TypeWithAnId", "dialog 1: type 3001 \"x\"", "expected type \"TEXT\""},
+                      BadScriptCase{"OpenWithoutId", "dialog 1: open", "expected open ID"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Core, NoInputScriptGivesNoLines)

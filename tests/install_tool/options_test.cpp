@@ -143,6 +143,67 @@ TEST(GetOptions, RuntimeBoxEnablesTheAdapterList)
     }
 }
 
+// The dialog under a user's fingers: keys given all at once (type-ahead),
+// the drop-down list of adapters, a selection typed over.
+struct HandsCase
+{
+    const char* name;
+    const char* actions;
+    const char* target;
+    const char* adapter;
+    int index;
+};
+void PrintTo(const HandsCase& c, std::ostream* os) { *os << c.name; }
+
+class Hands : public ::testing::TestWithParam<HandsCase>
+{
+};
+
+TEST_P(Hands, AnswerHoldsWhatWasDone)
+{
+    const HandsCase& c = GetParam();
+    ToolMachine m;
+    Options o;
+    o.adapters = "Harborline;*Reefdeck;Coralwave";
+    getOptions(m, o, {c.actions});
+    EXPECT_TRUE(m.events("msgbox").empty());
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", c.target, 5, c.adapter, c.index));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GetOptions, Hands,
+    ::testing::Values(
+        // Alt+T selects the target's text; the letters that follow at once
+        // replace it, none of them taken for a mnemonic; Enter is Begin Install.
+        HandsCase{"TypedTargetAtOnce", R"(key Alt+T C : \ T Y P E D Enter)", "C:\\TYPED", "Reefdeck", 1},
+        HandsCase{"NextAdapterFromTheList", "key Alt+U Alt+Down Down Enter; press 1", "C:\\DSPAPP", "Coralwave", 2},
+        HandsCase{"EscClosesOnlyTheList", "key Alt+U Alt+Down Esc Enter", "C:\\DSPAPP", "Reefdeck", 1},
+        HandsCase{"ListOpenedByItsButton", "open 5000; key Up Enter; key Enter", "C:\\DSPAPP", "Harborline", 0},
+        HandsCase{"TargetTailTypedOver", R"(key Alt+T End Shift+Left Shift+Left Shift+Left; type "NEW"; press 1)",
+                  "C:\\DSPNEW", "Reefdeck", 1},
+        // Its last six letters copied and pasted after a backslash.
+        HandsCase{"TargetPartCopiedAndPasted",
+                  R"(key Alt+T End Shift+Left Shift+Left Shift+Left Shift+Left Shift+Left Shift+Left Ctrl+Insert End \ Shift+Insert Enter)",
+                  "C:\\DSPAPP\\DSPAPP", "Reefdeck", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A click in the target field places the cursor; Shift+End selects from
+// there to the end, and what is typed replaces it.
+TEST(GetOptions, ClickThenShiftEndReplacesTheTail)
+{
+    ToolMachine m;
+    getOptions(m, Options(), {R"(click 3001 40 8; key Shift+End; type "NEW"; press 1)"});
+    std::string answer = m.read("C:\\out.txt");
+    std::string target = answer.substr(answer.find("\r\n") + 2 + 5); // after "OK", "A:\"
+    target = target.substr(0, target.find("\r\n"));
+    ASSERT_GT(target.size(), 3u) << answer;
+    std::string kept = target.substr(0, target.size() - 3);
+    EXPECT_EQ(target.substr(kept.size()), "NEW");
+    EXPECT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), std::string("C:\\DSPAPP").size());
+    EXPECT_EQ(std::string("C:\\DSPAPP").rfind(kept, 0), 0u) << target;
+}
+
 struct EndCase
 {
     const char* name;

@@ -212,6 +212,78 @@ const DialogCase kDialogs[] = {
      "values checks=0 sel=0 text=[abcde]", 1},
     {"systemMenuClose", {"0", "7", "0", "", "sysclose"}, nullptr, nullptr, 2},
     {"missingTemplate", {"0", "7", "0", "", "", "999"}, nullptr, nullptr, 0xFFFF},
+    // Into an entry field by the keyboard: its whole text is selected, and
+    // what is typed replaces it.
+    {"mnemonicSelectsTheText", {"0", "7", "0", "old"}, "dialog 100: key s; type \"new\"; press 1\n",
+     "values checks=0 sel=0 text=[new]", 1},
+    {"tabSelectsTheText", {"0", "7", "0", "old"}, "dialog 100: key Tab Tab Tab; type \"new\"; press 1\n",
+     "values checks=0 sel=0 text=[new]", 1},
+    {"backTabSelectsTheText", {"0", "7", "0", "old"},
+     "dialog 100: key Shift+Tab Shift+Tab Shift+Tab Shift+Tab; type \"new\"; press 1\n",
+     "values checks=0 sel=0 text=[new]", 1},
+    // Keys given all at once each find their window in turn: the letters
+    // after the mnemonic reach the field it moved the focus to.
+    {"typeAheadInOrder", {"0", "7", "0", "old"}, "dialog 100: key s n e w Enter\n",
+     "values checks=0 sel=0 text=[new]", 1},
+    // Letters are mnemonics only with Alt, or while a button has the focus.
+    {"lettersInAFieldAreText", {"0", "7", "0", ""}, "dialog 100: key s; type \"cx\"; key Alt+B\n",
+     "values checks=0 sel=0 text=[cx]", 1},
+    {"lettersOnAListAreNoMnemonics", {"1", "7", "0", ""}, "dialog 100: key Alt+U c x; key Alt+B\n",
+     "values checks=1 sel=0 text=[]", 1},
+    {"ctrlLetterIsNoMnemonic", {"0", "7", "0", ""}, "dialog 100: key Ctrl+x; press 1\n",
+     "values checks=0 sel=0 text=[]", 1},
+    // Selecting with Shift, typing over it, Insert, cut, copy and paste.
+    {"shiftEndSelectsToTheEnd", {"0", "7", "0", "abcdef"},
+     "dialog 100: key s Home Right Right Shift+End; type \"Z\"; press 1\n", "values checks=0 sel=0 text=[abZ]", 1},
+    {"shiftLeftExtends", {"0", "7", "0", "abcdef"}, "dialog 100: key s End Shift+Left Shift+Left Backspace; press 1\n",
+     "values checks=0 sel=0 text=[abcd]", 1},
+    {"shiftHomeThenDelete", {"0", "7", "0", "abcdef"},
+     "dialog 100: key s End Left Shift+Home Delete; press 1\n", "values checks=0 sel=0 text=[f]", 1},
+    {"ctrlArrowsByWords", {"0", "7", "0", "one two three"},
+     "dialog 100: key s End Ctrl+Left Ctrl+Left Shift+Ctrl+Right Delete; press 1\n",
+     "values checks=0 sel=0 text=[one three]", 1},
+    {"insertTogglesOverwrite", {"0", "7", "0", "abcd"},
+     "dialog 100: key s Home Insert; type \"XY\"; key Insert; type \"Q\"; press 1\n",
+     "values checks=0 sel=0 text=[XYQcd]", 1},
+    {"cutThenPaste", {"0", "7", "0", "abcdef"},
+     "dialog 100: key s Home Shift+Right Shift+Right Shift+Delete End Shift+Insert; press 1\n",
+     "values checks=0 sel=0 text=[cdefab]", 1},
+    {"copyThenPaste", {"0", "7", "0", "abc"}, "dialog 100: key s Ctrl+Insert End Shift+Insert; press 1\n",
+     "values checks=0 sel=0 text=[abcabc]", 1},
+    // The text limit holds for pasting as for typing.
+    {"pasteHoldsToTheLimit", {"0", "7", "0", "", "limit"},
+     "dialog 100: text 3000 \"ab\"; key Home Shift+End Ctrl+Insert End Shift+Insert Shift+Insert Shift+Insert; "
+     "press 1\n",
+     "values checks=0 sel=0 text=[ababa]", 1},
+    {"typingOverASelectionAtTheLimit", {"0", "7", "0", "", "limit"},
+     "dialog 100: text 3000 \"abcde\"; key Home Shift+Right; type \"XY\"; press 1\n",
+     "values checks=0 sel=0 text=[Xbcde]", 1},
+    // The mouse in a field: a double click takes the word, a drag selects.
+    {"doubleClickSelectsAWord", {"0", "7", "0", "C:\\DSPAPP one"},
+     "dialog 100: dblclick 3000 10 5; type \"Z\"; press 1\n", "values checks=0 sel=0 text=[Z one]", 1},
+    {"dragSelects", {"0", "7", "0", "abc def"}, "dialog 100: drag 3000 200 5 0 5; type \"Z\"; press 1\n",
+     "values checks=0 sel=0 text=[Z]", 1},
+    // The drop-down list: Alt+Down opens it; Enter, Esc and Alt+Up close
+    // only the list; a closed list still takes Up and Down.
+    {"listAltDownDownEnter", {"1", "7", "0", ""}, "dialog 100: key Alt+U Alt+Down Down Enter Down; press 1\n",
+     "values checks=1 sel=2 text=[]", 1},
+    {"listEscClosesOnlyTheList", {"1", "7", "0", ""}, "dialog 100: key Alt+U Alt+Down Esc Enter\n",
+     "values checks=1 sel=0 text=[]", 1},
+    {"listAltUpCloses", {"1", "7", "1", ""}, "dialog 100: key Alt+U Alt+Down Alt+Up Esc\n", nullptr, 2},
+    {"listOpenDropsIt", {"1", "7", "0", ""}, "dialog 100: open 5000; key End Enter Up; press 1\n",
+     "values checks=1 sel=1 text=[]", 1},
+    {"listClickOnTheFieldDropsIt", {"1", "7", "0", ""}, "dialog 100: click 5000; key Down Enter Down; press 1\n",
+     "values checks=1 sel=2 text=[]", 1},
+    // The open list lies over box 2001: a click there chooses the entry
+    // under it and closes the list.
+    {"listClickChooses", {"1", "7", "0", ""}, "dialog 100: open 5000; click 2001; press 1\n",
+     "values checks=1 sel=1 text=[]", 1},
+    {"listClickCloses", {"1", "7", "0", ""}, "dialog 100: open 5000; click 2001; key Esc\n", nullptr, 2},
+    // A click outside it only closes the open list.
+    {"listClickAwayCloses", {"1", "7", "0", ""}, "dialog 100: open 5000; click 2; key Esc\n", nullptr, 2},
+    {"listClickAwayGoesNoFurther", {"1", "7", "0", ""}, "dialog 100: open 5000; click 2; press 1\n",
+     "values checks=1 sel=0 text=[]", 1},
+    {"disabledListDoesNotOpen", {"0", "7", "0", ""}, "dialog 100: open 5000; key Esc\n", nullptr, 2},
 };
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
@@ -299,7 +371,222 @@ TEST(Dialog, FocusReturnsToItsControlAfterAMessageBox)
     EXPECT_EQ(lineOf(r.out, "result"), "result 1");
 }
 
+// A click in a field puts the cursor between two characters there; Shift+End
+// then selects the rest, which typing replaces.
+TEST(Dialog, ClickPlacesTheCursorAndShiftEndSelectsTheRest)
+{
+    PmMachine m;
+    m.input("dialog 100: click 3000 40 5; key Shift+End; type \"Z\"; press 1\n");
+    ProbeResult r = m.run({"dialog", "0", "7", "0", "C:\\DSPAPP"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string values = lineOf(r.out, "values");
+    const std::string head = "values checks=0 sel=0 text=[";
+    ASSERT_EQ(values.rfind(head, 0), 0u) << values;
+    std::string text = values.substr(head.size(), values.size() - head.size() - 1);
+    ASSERT_GE(text.size(), 2u) << text;
+    std::string kept = text.substr(0, text.size() - 1);
+    EXPECT_EQ(text.back(), 'Z');
+    EXPECT_FALSE(kept.empty()) << "40 pels in is past the first character";
+    EXPECT_LT(kept.size(), std::string("C:\\DSPAPP").size()) << "and before the end";
+    EXPECT_EQ(std::string("C:\\DSPAPP").rfind(kept, 0), 0u) << text;
+}
+
+// One clipboard for every program of a machine run: what one copies, the
+// next pastes; a new run starts with an empty one.
+TEST(Dialog, ClipboardIsSharedByTheProgramsOfARun)
+{
+    PmMachine m;
+    m.input("dialog 100: key s Ctrl+Insert; press 2\n"
+            "dialog 100: key s Shift+Insert; press 1\n");
+    ProbeResult copier = m.run({"dialog", "0", "7", "0", "C:\\COPIED"});
+    ASSERT_EQ(copier.status, 0) << copier.err;
+    ProbeResult paster = m.run({"dialog", "0", "7", "0", "x"});
+    ASSERT_EQ(paster.status, 0) << paster.err;
+    EXPECT_EQ(lineOf(paster.out, "values"), "values checks=0 sel=0 text=[C:\\COPIED]");
+    m.newRun(); // which starts the script over
+    m.input("dialog 100: key s Shift+Insert; press 1\n");
+    ProbeResult later = m.run({"dialog", "0", "7", "0", "x"});
+    ASSERT_EQ(later.status, 0) << later.err;
+    EXPECT_EQ(lineOf(later.out, "values"), "values checks=0 sel=0 text=[x]") << "nothing to paste";
+}
+
+// An opened list comes to the front of the controls, but the tab order and
+// the journal's list of controls keep the template's order.
+TEST(Dialog, OpenedListKeepsTheTemplateOrder)
+{
+    PmMachine m;
+    m.input("dialog 100: open 5000; key Esc; key Tab Space; press 1\n");
+    ProbeResult r = m.run({"dialog", "1", "7", "0", ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Tab from the list goes on to box 2001, as in the template.
+    EXPECT_EQ(lineOf(r.out, "values"), "values checks=3 sel=0 text=[]");
+    auto d = m.events("dialog");
+    ASSERT_EQ(d.size(), 1u);
+    std::vector<int> ids;
+    for (const auto& c : d[0]["controls"])
+        ids.push_back(c["id"]);
+    EXPECT_EQ(ids, (std::vector<int>{2000, 5000, 2001, 2002, 3000, 1, 2, 1000}));
+}
+
+os2host::Surface snapshot(const nlohmann::ordered_json& e)
+{
+    os2host::Surface s;
+    EXPECT_TRUE(os2host::readPng(e["file"].get<std::string>(), &s));
+    return s;
+}
+
+// The open list is drawn over the controls below the field; once closed,
+// only the field is painted again and those controls show as before.
+TEST(Snapshot, ClosedListLeavesTheControlsBelowItAsTheyWere)
+{
+    PmMachine m;
+    m.mkdir("snaps");
+    m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+    m.input("dialog 100: key Alt+U; key Alt+Down; key Esc; press 2\n");
+    ProbeResult r = m.run({"dialog", "1", "7", "0", ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto snaps = m.events("snapshot");
+    // The dialog as it came up, with the focus on the list, open, closed.
+    ASSERT_GE(snaps.size(), 4u);
+    os2host::Surface focused = snapshot(snaps[1]), open = snapshot(snaps[2]), closed = snapshot(snaps[3]);
+    ASSERT_EQ(focused.pels.size(), closed.pels.size());
+    EXPECT_TRUE(focused.pels == closed.pels) << "the dialog looks as it did before the list opened";
+    size_t differ = 0;
+    for (size_t i = 0; i < open.pels.size() && i < focused.pels.size(); i++)
+        differ += open.pels[i] != focused.pels[i];
+    EXPECT_GT(differ, 1000u) << "the open list covers a good part of the dialog";
+}
+
 // ---- message boxes ------------------------------------------------------------------------
+
+// The leftmost dark pel of a row between x0 and x1, or -1.
+LONG leftmostDark(const os2host::Surface& s, LONG y, LONG x0, LONG x1)
+{
+    for (LONG x = x0; x < x1; x++)
+        if (((s.pels[(size_t)y * s.cx + x] >> 16) & 0xFF) < 0x60)
+            return x;
+    return -1;
+}
+
+// A line that starts with blanks keeps them: the path below the first line
+// is drawn further right, and the first line where it was.
+TEST(MessageBox, LeadingBlanksOfALineAreKept)
+{
+    auto show = [](const std::string& text) {
+        PmMachine m;
+        m.mkdir("snaps");
+        m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+        ProbeResult r = m.run({"box", text, "Installation Error", std::to_string(0x4000)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto snaps = m.events("snapshot");
+        EXPECT_FALSE(snaps.empty());
+        return snaps.empty() ? os2host::Surface{} : snapshot(snaps[0]);
+    };
+    os2host::Surface plain = show("Unable to create a product file:\nC:\\TARIX\\README.TXT");
+    os2host::Surface indented = show("Unable to create a product file:\n    C:\\TARIX\\README.TXT");
+    ASSERT_EQ(plain.cx, indented.cx);
+    ASSERT_EQ(plain.cy, indented.cy);
+    // Row by row below the title bar, inside the border: the same where the
+    // first line is, further right by four blanks where the second is.
+    int same = 0, movedRight = 0;
+    for (LONG y = plain.cy - 25; y >= 0; y--)
+    {
+        LONG a = leftmostDark(plain, y, 8, plain.cx - 8), b = leftmostDark(indented, y, 8, plain.cx - 8);
+        if (a < 0 || b < 0)
+            continue;
+        if (a == b)
+            same++;
+        else
+        {
+            EXPECT_GE(b - a, 8) << "row " << y;
+            movedRight++;
+        }
+    }
+    EXPECT_GT(same, 5) << "the first line and the button";
+    EXPECT_GT(movedRight, 5) << "the indented path";
+}
+
+// A title longer than the box is cut at the bar's right end; it does not
+// make the box wider.
+TEST(MessageBox, LongTitleIsCutNotWidened)
+{
+    auto show = [](const std::string& title, os2host::Surface* s) {
+        PmMachine m;
+        m.mkdir("snaps");
+        m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+        ProbeResult r = m.run({"box", "Short text.", title, std::to_string(0x4000)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto snaps = m.events("snapshot");
+        ASSERT_FALSE(snaps.empty());
+        *s = snapshot(snaps[0]);
+    };
+    os2host::Surface shortBox, longBox;
+    show("Error", &shortBox);
+    show(std::string(60, 'W') + " Installation Error Of A Very Long Title", &longBox);
+    EXPECT_EQ(longBox.cx, shortBox.cx);
+    EXPECT_EQ(longBox.cy, shortBox.cy);
+    // Light title pels on the dark bar: right after the system-menu box
+    // with the long title (it starts at the left), none there with the
+    // short one.
+    auto whiteNear = [](const os2host::Surface& s, LONG x0, LONG x1) {
+        int n = 0;
+        for (LONG y = s.cy - 22; y < s.cy - 6; y++)
+            for (LONG x = x0; x < x1; x++)
+                n += ((s.pels[(size_t)y * s.cx + x] >> 16) & 0xFF) > 0x80;
+        return n;
+    };
+    EXPECT_GT(whiteNear(longBox, 26, 40), 5);
+    EXPECT_EQ(whiteNear(shortBox, 26, 40), 0);
+    EXPECT_GT(whiteNear(longBox, longBox.cx - 20, longBox.cx - 6), 5) << "the title runs to the bar's end";
+}
+
+// A box with MB_MOVEABLE goes where its title bar is dragged; journal
+// `window` `move` tells where it ended. One without it stays.
+TEST(MessageBox, DraggedByItsTitleBar)
+{
+    for (ULONG style : {0x4000ul, 0x0000ul})
+    {
+        SCOPED_TRACE(style);
+        std::vector<std::string> args{"box", "Drag me.", "Moving", std::to_string(style)};
+        PmMachine first;
+        ASSERT_EQ(first.run(args).status, 0);
+        auto shown = first.events("window");
+        ASSERT_GE(shown.size(), 2u);
+        long x = shown[1]["x"], y = shown[1]["y"], cx = shown[1]["cx"], cy = shown[1]["cy"];
+        // The same box again, its title bar dragged 120 pels right and 80 down.
+        PmMachine m;
+        m.input("msgbox: drag " + std::to_string(cx / 2) + " " + std::to_string(cy - 12) + " " +
+                std::to_string(cx / 2 + 120) + " " + std::to_string(cy - 12 - 80) + "; press 1\n");
+        ProbeResult r = m.run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lineOf(r.out, "result"), "result 1");
+        std::vector<nlohmann::ordered_json> moves;
+        for (const auto& e : m.events("window"))
+            if (e["action"] == "move")
+                moves.push_back(e);
+        if (style & 0x4000)
+        {
+            ASSERT_EQ(moves.size(), 1u) << "one move, when the button is let go";
+            EXPECT_EQ(moves[0]["x"], x + 120);
+            EXPECT_EQ(moves[0]["y"], y - 80);
+            EXPECT_EQ(moves[0]["cx"], cx);
+            EXPECT_EQ(moves[0]["cy"], cy);
+        }
+        else
+            EXPECT_TRUE(moves.empty());
+    }
+}
+
+// Dragged anywhere but the title bar, a box stays where it is.
+TEST(MessageBox, DragBelowTheTitleBarDoesNotMoveIt)
+{
+    PmMachine m;
+    m.input("msgbox: drag 6 6 200 200; press 1\n");
+    ProbeResult r = m.run({"box", "Stay.", "Still", std::to_string(0x4000)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& e : m.events("window"))
+        EXPECT_NE(e["action"], "move");
+}
 
 TEST(MessageBox, JournaledWithItsExactText)
 {

@@ -292,6 +292,16 @@ static int MsgBox(void)
     return 0;
 }
 
+// box TEXT TITLE STYLE: a message box of one's own.
+static int Box(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    ULONG r = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, argv[0], argv[1], 0, strtoul(argv[2], 0, 0));
+    printf("result %lu\n", (unsigned long)r);
+    return 0;
+}
+
 // quitbox: a message box opened while WM_QUIT waits in the queue runs its
 // own loop all the same and leaves WM_QUIT where it was.
 static int QuitBox(void)
@@ -449,6 +459,8 @@ int main(int argc, char** argv)
         rc = Dialog(argc - 2, argv + 2);
     else if (!strcmp(mode, "msgbox"))
         rc = MsgBox();
+    else if (!strcmp(mode, "box"))
+        rc = Box(argc - 2, argv + 2);
     else if (!strcmp(mode, "recv"))
         rc = Receive(argc - 2, argv + 2, 0);
     else if (!strcmp(mode, "recvpeek"))

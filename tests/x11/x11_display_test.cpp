@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include <X11/cursorfont.h>
+
 #include "machine_harness.h"
 #include "xserver.h"
 
@@ -344,6 +346,231 @@ TEST_F(X11Test, ClicksReachControlsAndAMessageBoxKeepsThemFromTheDialog)
     EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answer("C:\\X", 7));
 }
 
+// ---- the user's hands: type-ahead, the adapter list, selections, moving ----
+
+const char kThreeAdapters[] = "A:\\\nC:\\DSPAPP\nHarborline;*Reefdeck;Coralwave\n5\n31\n";
+
+std::string answerWith(const std::string& target, const std::string& adapter, int index)
+{
+    return "OK\r\nA:\\\r\n" + target + "\r\n5\r\n" + adapter + "\r\n" + std::to_string(index) + "\r\n";
+}
+
+// Pels per dialog unit of the options dialog on the screen.
+double unitX(const Event& dlg) { return double(num(dlg, "cx") - 2 * kFrame) / kTemplateCx; }
+double unitY(const Event& dlg) { return double(num(dlg, "cy") - 2 * kFrame - kTitle) / kTemplateCy; }
+
+bool anyPel(const Shot& s, const XRect& r, uint32_t colour)
+{
+    for (int y = r.y; y < r.y + r.cy; y++)
+        for (int x = r.x; x < r.x + r.cx; x++)
+            if (s.at(x, y) == colour)
+                return true;
+    return false;
+}
+
+// Keys sent with no delay at all are taken as keys typed slowly are: Alt+T
+// moves the focus to the target (its text selected) before the letters
+// that follow find their window.
+class TypeAhead : public X11Test, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(TypeAhead, TypedTargetIsTheAnswersTarget)
+{
+    Event dlg = startOptions(kInput);
+    ASSERT_FALSE(dlg.empty());
+    // One xdotool command for all the keys: nothing between them but the delay.
+    ASSERT_EQ(server.xdotool({"key", "--delay", GetParam(), "alt+t", "C", "colon", "backslash", "T", "Y", "P", "E", "D",
+                              "Return"}),
+              0);
+    ASSERT_TRUE(waitForExit("TXOS2INS")) << "the dialog did not end";
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answer("C:\\TYPED", 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, TypeAhead, ::testing::Values("0", "150"),
+                         [](const auto& info) { return std::string("delay") + info.param; });
+
+// Alt+Down drops the adapter list below its field, as far down as the
+// template's extent; Down and Enter choose the next adapter and close it.
+TEST_F(X11Test, AdapterListOpensBelowItsFieldAndTakesTheKeys)
+{
+    Event dlg = startOptions(kThreeAdapters);
+    ASSERT_FALSE(dlg.empty());
+    auto inList = dialogPoint(dlg, 108, 98, 82, 30);  // the lower part of the list's extent
+    auto lastRow = dialogPoint(dlg, 108, 99, 82, 2);  // just inside its bottom edge
+    auto below = dialogPoint(dlg, 108, 94, 82, 2);    // below the extent
+    Shot before = server.shot();
+    ASSERT_NE(before.at(inList.first, inList.second), 0xFFFFFFu) << "closed, the controls below show";
+    ASSERT_EQ(server.xdotool({"key", "--delay", "0", "alt+u", "alt+Down"}), 0);
+    Shot open;
+    ASSERT_TRUE(waitForScreen([&](const Shot& sh) { return sh.at(inList.first, inList.second) == 0xFFFFFF; }, &open))
+        << "the list did not open";
+    keepScreenshot("list-open");
+    EXPECT_EQ(open.at(lastRow.first, lastRow.second), 0xFFFFFFu) << "the list reaches the template's extent";
+    EXPECT_EQ(open.at(below.first, below.second), before.at(below.first, below.second)) << "and no further";
+    // The selected adapter, light on dark, in the list.
+    XRect list{dialogPoint(dlg, 108, 98, 0, 0).first, dialogPoint(dlg, 0, 150, 0, 0).second,
+               int(82 * unitX(dlg)), int(44 * unitY(dlg))};
+    EXPECT_TRUE(anyPel(open, list, 0x000080)) << "the selected entry is highlighted";
+    ASSERT_EQ(server.xdotool({"key", "--delay", "0", "Down", "Return"}), 0);
+    Shot closed;
+    EXPECT_TRUE(waitForScreen(
+        [&](const Shot& sh) { return sh.at(inList.first, inList.second) == before.at(inList.first, inList.second); },
+        &closed))
+        << "the list did not close";
+    click(dialogPoint(dlg, 23, 7, 70, 14)); // Begin Install
+    ASSERT_TRUE(waitForExit("TXOS2INS"));
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answerWith("C:\\DSPAPP", "Coralwave", 2));
+}
+
+// Esc closes only the list: the Enter after it is Begin Install, and the
+// adapter is the one proposed.
+TEST_F(X11Test, EscClosesOnlyTheAdapterList)
+{
+    Event dlg = startOptions(kThreeAdapters);
+    ASSERT_FALSE(dlg.empty());
+    ASSERT_EQ(server.xdotool({"key", "--delay", "0", "alt+u", "alt+Down", "Escape", "Return"}), 0);
+    ASSERT_TRUE(waitForExit("TXOS2INS"));
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answerWith("C:\\DSPAPP", "Reefdeck", 1));
+}
+
+// A click on the list's button opens it; a click on an entry chooses it.
+TEST_F(X11Test, AdapterChosenWithTheMouse)
+{
+    Event dlg = startOptions(kThreeAdapters);
+    ASSERT_FALSE(dlg.empty());
+    double uy = unitY(dlg);
+    // The field is a line (8 units) and 6 pels high at the top of the
+    // 56-unit extent; its button is as wide as the field is high.
+    int lineH = int(8 * uy + 0.5), fieldH = lineH + 6;
+    auto top = dialogPoint(dlg, 190, 154, 0, 0);
+    std::pair<int, int> button{top.first - fieldH / 2, top.second + fieldH / 2};
+    click(button);
+    auto firstRow = std::make_pair(top.first - int(60 * unitX(dlg)), top.second + fieldH + 1 + lineH / 2);
+    Shot open;
+    ASSERT_TRUE(waitForScreen([&](const Shot& sh) { return sh.at(firstRow.first, firstRow.second + lineH) != 0xCCCCCC; },
+                              &open))
+        << "the list did not open";
+    click(firstRow); // Harborline
+    click(dialogPoint(dlg, 23, 7, 70, 14)); // Begin Install
+    ASSERT_TRUE(waitForExit("TXOS2INS"));
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answerWith("C:\\DSPAPP", "Harborline", 0));
+}
+
+// A click puts the cursor in the target's text; Shift+End selects from
+// there to the end (shown light on dark), and what is typed replaces it.
+TEST_F(X11Test, ShiftEndAfterAClickSelectsToTheEndAndTypingReplacesIt)
+{
+    Event dlg = startOptions(kInput);
+    ASSERT_FALSE(dlg.empty());
+    auto field = dialogPoint(dlg, 17, 28, 245, 9);
+    int left = (int)num(dlg, "x") + kFrame + int(17 * unitX(dlg));
+    click({left + 30, field.second});
+    Shot before = server.shot();
+    XRect fieldRect{left, field.second - 8, int(245 * unitX(dlg)), 16};
+    ASSERT_FALSE(anyPel(before, fieldRect, 0x000080)) << "nothing selected yet";
+    ASSERT_EQ(server.xdotool({"key", "shift+End"}), 0);
+    Shot selected;
+    ASSERT_TRUE(waitForScreen([&](const Shot& sh) { return anyPel(sh, fieldRect, 0x000080); }, &selected))
+        << "no selection shown";
+    keepScreenshot("selection");
+    ASSERT_EQ(server.xdotool({"type", "NEW"}), 0);
+    ASSERT_EQ(server.xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(waitForExit("TXOS2INS"));
+    std::string out = Machine::readFile(machine->drive('C') / "out.txt");
+    ASSERT_EQ(out.rfind("OK\r\nA:\\\r\n", 0), 0u) << "[" << out << "]";
+    std::string target = out.substr(9, out.find("\r\n", 9) - 9); // after "OK" and "A:\"
+    ASSERT_GT(target.size(), 3u) << out;
+    std::string kept = target.substr(0, target.size() - 3);
+    EXPECT_EQ(target.substr(kept.size()), "NEW") << target;
+    EXPECT_FALSE(kept.empty()) << "the click was past the first character";
+    EXPECT_LT(kept.size(), std::string("C:\\DSPAPP").size()) << target;
+    EXPECT_EQ(std::string("C:\\DSPAPP").rfind(kept, 0), 0u) << target;
+}
+
+// A message box dragged by its title bar ends where it was let go: on the
+// screen and in the journal (window move).
+TEST_F(X11Test, MessageBoxDraggedByItsTitleBarEndsWhereItWasDragged)
+{
+    Event dlg = startOptions("A:\\\n\nHarborline;*Reefdeck\n5\n31\n"); // no target
+    ASSERT_FALSE(dlg.empty());
+    click(dialogPoint(dlg, 23, 7, 70, 14)); // Begin Install: the target message
+    Event box = waitForShow("TXOS2INS", "class", "msgbox");
+    ASSERT_FALSE(box.empty());
+    XRect r = onScreen(box);
+    Shot s;
+    // Near the title bar's right end, where no title text is.
+    ASSERT_TRUE(waitForScreen([&](const Shot& sh) { return sh.at(r.x + r.cx - 10, r.y + 12) == 0x000080; }, &s))
+        << "the box's title bar is not shown";
+    const int dx = -150, dy = 120; // left and down on the screen
+    int gx = r.x + r.cx / 2, gy = r.y + 12;
+    std::vector<std::string> drag{"mousemove", std::to_string(gx), std::to_string(gy), "mousedown", "1"};
+    for (int i = 1; i <= 6; i++)
+        drag.insert(drag.end(), {"mousemove", std::to_string(gx + dx * i / 6), std::to_string(gy + dy * i / 6)});
+    drag.insert(drag.end(), {"mouseup", "1"});
+    ASSERT_EQ(server.xdotool(drag), 0);
+    Event moved;
+    ASSERT_TRUE(machine->waitFor(
+        [&](const Event& e) {
+            if (e.at("event") != "window" || e.at("action") != "move" || e.at("handle") != box.at("handle"))
+                return false;
+            moved = e;
+            return true;
+        },
+        std::chrono::seconds(10)))
+        << "no move in the journal";
+    EXPECT_EQ(num(moved, "x"), num(box, "x") + dx);
+    EXPECT_EQ(num(moved, "y"), num(box, "y") - dy);
+    XRect there{r.x + dx, r.y + dy, r.cx, r.cy};
+    EXPECT_TRUE(waitUntil([&] {
+        for (const qmtest::XTopWindow& w : server.topWindows())
+            if (w.resClass == "TXOS2INS" && w.viewable && w.rect == there)
+                return true;
+        return false;
+    })) << "the X window is not where the box was dragged";
+    EXPECT_TRUE(waitForScreen([&](const Shot& sh) { return sh.at(there.x + there.cx - 10, there.y + 12) == 0x000080; },
+                              &s))
+        << "the box is not painted where it went";
+    keepScreenshot("moved-box");
+    ASSERT_EQ(server.xdotool({"key", "Return"}), 0); // OK on the box
+    ASSERT_TRUE(machine->waitFor([](const Event& e) { return e.at("event") == "msgbox"; }, std::chrono::seconds(10)));
+    ASSERT_EQ(server.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(waitForExit("TXOS2INS"));
+}
+
+// Ctrl+Insert puts the selection on the screen's CLIPBOARD; Shift+Insert
+// takes what another program put there.
+TEST_F(X11Test, ClipboardIsTheScreensClipboard)
+{
+    Event dlg = startOptions(kInput);
+    ASSERT_FALSE(dlg.empty());
+    ASSERT_EQ(server.xdotool({"key", "--delay", "0", "alt+s", "ctrl+Insert"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return server.clipboardText() == "A:\\"; }))
+        << "the copied source is not on the clipboard: [" << server.clipboardText() << "]";
+    {
+        qmtest::ClipboardOwner other(server.display(), "C:\\PASTED");
+        ASSERT_TRUE(other.owning());
+        ASSERT_EQ(server.xdotool({"key", "--delay", "0", "alt+t", "shift+Insert", "Return"}), 0);
+        ASSERT_TRUE(waitForExit("TXOS2INS"));
+    }
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answer("C:\\PASTED", 5));
+}
+
+// Over the program's windows the pointer is PM's arrow.
+TEST_F(X11Test, PointerIsTheArrow)
+{
+    std::vector<uint32_t> arrow = server.fontCursorImage(XC_left_ptr, XRect{0, 0, 40, 40});
+    if (arrow.empty())
+        GTEST_SKIP() << "no XFixes: the pointer's image cannot be read";
+    Event dlg = startOptions(kInput);
+    ASSERT_FALSE(dlg.empty());
+    XRect r = onScreen(dlg);
+    ASSERT_EQ(server.xdotool({"mousemove", std::to_string(r.x + r.cx / 2), std::to_string(r.y + r.cy / 2)}), 0);
+    EXPECT_TRUE(waitUntil([&] { return server.pointerImage() == arrow; }));
+    ASSERT_EQ(server.xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(waitForExit("TXOS2INS"));
+}
+
 // ---- the launcher's windows ----
 
 // The screen PM programs see is the X screen, whatever its size.
@@ -449,6 +676,36 @@ TEST_F(X11Test, BroadcastEndsTheLogoWhileItIsOnTheScreen)
                 return false;
         return true;
     })) << "the launcher's windows are gone from the server";
+}
+
+// While the logo works on the engine's sent broadcast (it waits out its
+// minimum time) the pointer over it is the hourglass; afterwards the arrow.
+TEST_F(X11Test, PointerIsTheHourglassWhileTheLogoWorksOnASentMessage)
+{
+    std::vector<uint32_t> arrow = server.fontCursorImage(XC_left_ptr, XRect{0, 0, 40, 40});
+    std::vector<uint32_t> hourglass = server.fontCursorImage(XC_watch, XRect{0, 0, 40, 40});
+    if (arrow.empty())
+        GTEST_SKIP() << "no XFixes: the pointer's image cannot be read";
+    ASSERT_NE(arrow, hourglass);
+    ASSERT_EQ(server.xdotool({"mousemove", std::to_string(server.width() / 2), std::to_string(server.height() / 2)}),
+              0);
+    fs::path exe = machine->install("QM20SET.EXE", 'A');
+    machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
+    machine->writeFile(machine->drive('A') / "setup.lgo", "#background=0,128,0\r\nTarix\r\n");
+    spawn(exe, {}, machine->drive('A'), env());
+    Event logo = waitForShow("QM20SET", "template", "7501");
+    ASSERT_FALSE(logo.empty());
+    EXPECT_TRUE(waitUntil([&] { return server.pointerImage() == hourglass; }, std::chrono::seconds(15)))
+        << "the hourglass while the logo waits in the sent message";
+    // The logo is gone with its wait; the launcher's own 1 x 1 window has the arrow.
+    ASSERT_TRUE(machine->waitFor(
+        [&](const Event& e) {
+            return e.at("event") == "window" && e.at("action") == "destroy" && e.at("handle") == logo.at("handle");
+        },
+        std::chrono::seconds(15)));
+    ASSERT_EQ(server.xdotool({"mousemove", "0", std::to_string(server.height() - 1)}), 0);
+    EXPECT_TRUE(waitUntil([&] { return server.pointerImage() == arrow; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(machine->waitForExit("QM20SET", std::chrono::seconds(30)));
 }
 
 } // namespace

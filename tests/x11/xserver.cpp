@@ -11,8 +11,13 @@
 #include <cstring>
 #include <thread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#ifdef QM_HAVE_XFIXES
+#include <X11/extensions/Xfixes.h>
+#endif
 
 extern char** environ;
 
@@ -304,6 +309,162 @@ int XServer::xdotool(const std::vector<std::string>& args) const
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     return runCommand(argv, {"DISPLAY=" + display_});
+}
+
+std::string XServer::clipboardText() const
+{
+    Display* d = asDisplay(dpy_);
+    if (!d)
+        return "";
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False),
+         prop = XInternAtom(d, "QMTEST_PASTE", False);
+    XConvertSelection(d, clipboard, utf8, prop, w, CurrentTime);
+    XFlush(d);
+    std::string text;
+    XEvent e;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!XCheckTypedWindowEvent(d, w, SelectionNotify, &e))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            XDestroyWindow(d, w);
+            return "";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        XSync(d, False);
+    }
+    if (e.xselection.property != None)
+    {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, prop, 0, 1 << 16, True, AnyPropertyType, &type, &format, &n, &after, &data) ==
+                Success &&
+            data)
+        {
+            text.assign((const char*)data, n);
+            XFree(data);
+        }
+    }
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    return text;
+}
+
+std::vector<uint32_t> XServer::pointerImage() const
+{
+    std::vector<uint32_t> out;
+#ifdef QM_HAVE_XFIXES
+    Display* d = asDisplay(dpy_);
+    int ev, err;
+    if (!d || !XFixesQueryExtension(d, &ev, &err))
+        return out;
+    XFixesCursorImage* img = XFixesGetCursorImage(d);
+    if (!img)
+        return out;
+    out.push_back(img->width);
+    out.push_back(img->height);
+    for (size_t i = 0; i < (size_t)img->width * img->height; i++)
+        out.push_back((uint32_t)img->pixels[i]);
+    XFree(img);
+#endif
+    return out;
+}
+
+std::vector<uint32_t> XServer::fontCursorImage(unsigned shape, const XRect& where) const
+{
+    std::vector<uint32_t> out;
+#ifdef QM_HAVE_XFIXES
+    Display* d = asDisplay(dpy_);
+    if (!d)
+        return out;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = 0x808080;
+    Window w = XCreateWindow(d, DefaultRootWindow(d), where.x, where.y, (unsigned)where.cx, (unsigned)where.cy, 0,
+                             CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    Cursor c = XCreateFontCursor(d, shape);
+    XDefineCursor(d, w, c);
+    XMapRaised(d, w);
+    XWarpPointer(d, None, w, 0, 0, 0, 0, where.cx / 2, where.cy / 2);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    out = pointerImage();
+    XDestroyWindow(d, w);
+    XFreeCursor(d, c);
+    XSync(d, False);
+#else
+    (void)shape;
+    (void)where;
+#endif
+    return out;
+}
+
+ClipboardOwner::ClipboardOwner(const std::string& display, const std::string& utf8)
+{
+    std::atomic<bool> started{false};
+    thread_ = std::thread([this, display, utf8, &started] {
+        Display* d = XOpenDisplay(display.c_str());
+        if (!d)
+        {
+            started = true;
+            return;
+        }
+        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8Atom = XInternAtom(d, "UTF8_STRING", False),
+             targets = XInternAtom(d, "TARGETS", False);
+        XSetSelectionOwner(d, clipboard, w, CurrentTime);
+        XSync(d, False);
+        owning_ = XGetSelectionOwner(d, clipboard) == w;
+        started = true;
+        while (!stop_)
+        {
+            while (XPending(d) > 0)
+            {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type != SelectionRequest)
+                    continue;
+                const XSelectionRequestEvent& rq = e.xselectionrequest;
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = rq.requestor;
+                reply.selection = rq.selection;
+                reply.target = rq.target;
+                reply.time = rq.time;
+                reply.property = None;
+                if (rq.target == targets)
+                {
+                    Atom list[] = {targets, utf8Atom, XA_STRING};
+                    XChangeProperty(d, rq.requestor, rq.property, XA_ATOM, 32, PropModeReplace,
+                                    (const unsigned char*)list, 3);
+                    reply.property = rq.property;
+                }
+                else if (rq.target == utf8Atom || rq.target == XA_STRING)
+                {
+                    XChangeProperty(d, rq.requestor, rq.property, rq.target, 8, PropModeReplace,
+                                    (const unsigned char*)utf8.data(), (int)utf8.size());
+                    reply.property = rq.property;
+                }
+                XSendEvent(d, rq.requestor, False, NoEventMask, (XEvent*)&reply);
+                XFlush(d);
+            }
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            poll(&p, 1, 20);
+        }
+        XCloseDisplay(d);
+    });
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+ClipboardOwner::~ClipboardOwner()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
 }
 
 } // namespace qmtest

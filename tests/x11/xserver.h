@@ -3,9 +3,11 @@
 // (xdotool) and take screenshots (xwd, converted to PNG).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qmtest
@@ -78,12 +80,38 @@ class XServer
     // xdotool with these arguments on this display; its exit status.
     int xdotool(const std::vector<std::string>& args) const;
 
+    // The text on the CLIPBOARD selection (UTF-8) as another client asks
+    // for it; empty when nobody holds it or the owner does not answer.
+    std::string clipboardText() const;
+
+    // The pointer's image now (the cursor of the window under it), and
+    // that of an X font cursor (XC_left_ptr, XC_watch ...) shown over a
+    // window of the test's own at `where`; empty without XFixes.
+    std::vector<uint32_t> pointerImage() const;
+    std::vector<uint32_t> fontCursorImage(unsigned shape, const XRect& where) const;
+
   private:
     int pid_ = -1;
     void* dpy_ = nullptr; // Display*
     std::string display_;
     int width_ = 0, height_ = 0;
     uint32_t rootColour_ = 0;
+};
+
+// Another program holding the CLIPBOARD selection with a text, answering
+// requests for it on a connection of its own until it is destroyed.
+class ClipboardOwner
+{
+  public:
+    ClipboardOwner(const std::string& display, const std::string& utf8);
+    ~ClipboardOwner();
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+    bool owning() const { return owning_; }
+
+  private:
+    std::atomic<bool> stop_{false}, owning_{false};
+    std::thread thread_;
 };
 
 } // namespace qmtest

@@ -59,6 +59,13 @@ void present(HWND top, const os2host::Surface& surface, RECTL)
 }
 
 // ---- the input script ----
+// A point of a window on the screen.
+POINTL onScreen(HWND hwnd, POINTL p)
+{
+    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
+    return p;
+}
+
 // Every control a line's actions are aimed at must be in the window that
 // takes the line; a line for another dialog's controls is a mistake in the
 // script, and carrying out the rest of it would answer the dialog wrongly.
@@ -98,17 +105,45 @@ void perform(HWND hwnd, const os2host::InputLine& line)
         }
         else if (verb == "select")
             userSelect(item, std::atol(a.args[1].c_str()));
+        else if (verb == "open")
+        {
+            // A click on the list's drop-down button.
+            Window* c = find(item);
+            if (c && classNumberOf(c) == kClsCombo && visibleOnScreen(c))
+                userClickAt(hwnd, onScreen(item, dropButtonOf(item)), 1);
+        }
         else if (verb == "text")
             userType(item, a.text);
+        else if (verb == "type")
+            userChars(hwnd, a.text);
         else if (verb == "key")
         {
-            USHORT vk, ch;
-            ULONG flags;
-            if (os2host::inputKey(a.args[0], &vk, &ch, &flags))
-                userKey(hwnd, vk, ch, flags);
+            // All the keys at once, as fast typing gives them: each finds
+            // its window only when its turn comes.
+            for (const std::string& name : a.args)
+            {
+                USHORT vk, ch;
+                ULONG flags;
+                if (os2host::inputKey(name, &vk, &ch, &flags))
+                    userKey(hwnd, vk, ch, flags);
+            }
         }
-        else if (verb == "click")
-            userClick(item ? item : hwnd);
+        else if (verb == "click" || verb == "dblclick")
+        {
+            std::vector<LONG> at = a.numbers();
+            HWND on = item ? item : hwnd;
+            if (at.size() == 2)
+                userClickAt(hwnd, onScreen(on, POINTL{at[0], at[1]}), verb == "click" ? 1 : 2);
+            else
+                for (int i = verb == "click" ? 1 : 2; i > 0; i--)
+                    userClick(on);
+        }
+        else if (verb == "drag")
+        {
+            std::vector<LONG> at = a.numbers();
+            HWND on = item ? item : hwnd;
+            userDrag(hwnd, onScreen(on, POINTL{at[0], at[1]}), onScreen(on, POINTL{at[2], at[3]}));
+        }
         dispatchPending();
     }
 }
@@ -186,10 +221,16 @@ bool idle(Waiting what, HWND hwnd)
     return false;
 }
 
+// No clipboard of its own: the machine's is the only one.
+void noClipboardPut(const std::string&) {}
+bool noClipboardGet(std::string*) { return false; }
+void notBusy(bool) {}
+
 } // namespace
 
 const Backend headlessBackend = {
     "headless", init, noWindow, noWindow, shown, moved, noWindow, present, noFd, noEvents, idle,
+    noClipboardPut, noClipboardGet, notBusy,
 };
 
 } // namespace display

@@ -6,11 +6,13 @@
 // screen on every present and on exposure. Clicks and keys become PM mouse
 // messages and WM_CHAR for the window under the pointer and the focus window.
 #include <fcntl.h>
+#include <poll.h>
 #include <iconv.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,9 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 namespace display
@@ -62,6 +66,15 @@ int kickFd = -1; // counts "Xlib holds events already read off the socket"
 iconv_t toCodePage = (iconv_t)-1;
 std::map<HWND, XWin> wins;
 std::set<unsigned> keysDown; // X key codes held (for KC_PREVDOWN)
+Time lastTime = CurrentTime;  // of the last key or button event
+Cursor arrow = 0, hourglass = 0;
+bool busyNow = false;
+
+// The CLIPBOARD selection: a window of its own holds it, with the text it
+// offers (in the process code page).
+::Window selectionWindow = 0;
+Atom atomClipboard = 0, atomTargets = 0, atomUtf8 = 0, atomText = 0, atomPaste = 0;
+std::string offered;
 
 // Xlib's own handler ends the process; here an error costs at most a frame.
 int onXError(Display* d, XErrorEvent* e)
@@ -263,6 +276,15 @@ bool init()
     int cp = os2host::settings().codePage;
     if (cp == 437 || cp == 850)
         toCodePage = iconv_open(("IBM" + std::to_string(cp)).c_str(), "ISO-8859-1");
+    // PM's pointer is the arrow; the hourglass while the program is busy.
+    arrow = XCreateFontCursor(dpy, XC_left_ptr);
+    hourglass = XCreateFontCursor(dpy, XC_watch);
+    selectionWindow = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+    atomClipboard = XInternAtom(dpy, "CLIPBOARD", False);
+    atomTargets = XInternAtom(dpy, "TARGETS", False);
+    atomUtf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    atomText = XInternAtom(dpy, "TEXT", False);
+    atomPaste = XInternAtom(dpy, "QM_PASTE", False);
     return true;
 }
 
@@ -293,6 +315,7 @@ void windowCreated(HWND h)
     hint.res_name = cls.data();
     hint.res_class = cls.data();
     XSetClassHint(dpy, w.xw, &hint);
+    XDefineCursor(dpy, w.xw, busyNow ? hourglass : arrow);
     // The GC must match the windows' depth, which may not be the root's.
     if (!gc)
         gc = XCreateGC(dpy, w.xw, 0, nullptr);
@@ -414,20 +437,6 @@ int eventFd()
 
 // ---- input ----
 
-// The deepest visible child of `w` under `p` (in w's coordinates).
-pm::Window* hitTest(pm::Window* w, POINTL p)
-{
-    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
-    {
-        pm::Window* c = pm::find(*it);
-        if (!c || !(c->style & WS_VISIBLE) || c->destroying)
-            continue;
-        if (p.x >= c->x && p.x < c->x + c->cx && p.y >= c->y && p.y < c->y + c->cy)
-            return hitTest(c, POINTL{p.x - c->x, p.y - c->y});
-    }
-    return w;
-}
-
 ULONG keyFlags(unsigned state)
 {
     ULONG f = 0;
@@ -440,19 +449,9 @@ ULONG keyFlags(unsigned state)
     return f;
 }
 
-// A click on a window kept from input by its modal dialog brings the dialog
-// to the front instead.
-void activateModalOf(HWND owner)
-{
-    for (HWND h : pm::topLevelWindows())
-        if (pm::Window* w = pm::find(h); w && w->owner == owner && w->dialog && w->dialog->modal &&
-                                         (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
-        {
-            WinSetActiveWindow(HWND_DESKTOP, h);
-            return;
-        }
-}
-
+// Button 1 and the pointer's moves with it held go to PM's input queue with
+// the point on the screen; which window they reach is found when PM takes
+// them, after what the events before them did.
 void mouse(const XEvent& e)
 {
     const bool motion = e.type == MotionNotify;
@@ -463,36 +462,20 @@ void mouse(const XEvent& e)
     pm::Window* t = pm::find(top);
     if (!t)
         return;
-    int ex = motion ? e.xmotion.x : e.xbutton.x, ey = motion ? e.xmotion.y : e.xbutton.y;
+    int rx = motion ? e.xmotion.x_root : e.xbutton.x_root, ry = motion ? e.xmotion.y_root : e.xbutton.y_root;
     unsigned state = motion ? e.xmotion.state : e.xbutton.state;
-    HWND target = WinQueryCapture(HWND_DESKTOP);
-    if (!target)
-    {
-        if (!pm::enabledForInput(t))
-        {
-            if (press)
-                activateModalOf(top);
-            return;
-        }
-        if (press)
-        {
-            WinSetActiveWindow(HWND_DESKTOP, top);
-            if (XWin* w = winOf(top); w && w->mapped)
-                XSetInputFocus(dpy, w->xw, RevertToParent, CurrentTime);
-            if (!(t = pm::find(top))) // activation may have closed it
-                return;
-        }
-        pm::Window* hit = hitTest(t, POINTL{ex, t->cy - 1 - ey});
-        if (!pm::enabledForInput(hit))
-            return;
-        target = hit->hwnd;
-    }
-    // Through screen coordinates, so that a capture window elsewhere gets
-    // the point in its own coordinates.
-    POINTL p{(LONG)(t->x + ex), (LONG)(t->y + t->cy - 1 - ey)};
-    WinMapWindowPoints(HWND_DESKTOP, target, &p, 1);
-    ULONG msg = motion ? WM_MOUSEMOVE : press ? WM_BUTTON1DOWN : WM_BUTTON1UP;
-    WinPostMsg(target, msg, MPFROM2SHORT((SHORT)p.x, (SHORT)p.y), MPFROM2SHORT(0, keyFlags(state)));
+    lastTime = motion ? e.xmotion.time : e.xbutton.time;
+    // The X input focus follows a click on a window that takes input.
+    if (press && pm::enabledForInput(t))
+        if (XWin* w = winOf(top); w && w->mapped)
+            XSetInputFocus(dpy, w->xw, RevertToParent, CurrentTime);
+    pm::InputEvent ev;
+    ev.kind = motion ? pm::InputEvent::Kind::Move : press ? pm::InputEvent::Kind::Down : pm::InputEvent::Kind::Up;
+    ev.pt = POINTL{(LONG)rx, (LONG)(screenCy - 1 - ry)};
+    ev.fs = keyFlags(state);
+    ev.time = (ULONG)lastTime;
+    ev.top = top;
+    pm::queueInput(ev);
 }
 
 USHORT virtualKeyOf(KeySym ks)
@@ -565,15 +548,163 @@ void key(XEvent& e)
     }
     else if (!keysDown.insert(code).second)
         fs |= KC_PREVDOWN; // held down: the keyboard repeats it
-    // Keys go to the focus window; none while its window waits for a dialog.
-    HWND target = WinQueryFocus(HWND_DESKTOP);
-    if (!target)
-        target = WinQueryActiveWindow(HWND_DESKTOP);
-    pm::Window* w = pm::find(target);
-    if (!w || !pm::enabledForInput(pm::topLevelOf(w)))
+    lastTime = e.xkey.time;
+    // The key is read now, while the keyboard's mapping is the one it was
+    // typed with; the window it goes to is found when PM takes it.
+    pm::InputEvent ev;
+    ev.kind = pm::InputEvent::Kind::Key;
+    ev.fs = fs;
+    ev.ch = ch;
+    ev.vk = vk;
+    ev.scan = code >= 8 ? (USHORT)(code - 8) : 0;
+    ev.time = (ULONG)e.xkey.time;
+    pm::queueInput(ev);
+}
+
+// ---- the clipboard ----
+
+// `text` from one character set to another; what the other has no
+// character for becomes a question mark.
+std::string convert(const std::string& text, const char* to, const char* from)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1)
+    {
+        std::string ascii;
+        for (unsigned char c : text)
+            ascii += c < 0x80 ? (char)c : '?';
+        return ascii;
+    }
+    std::string out;
+    char* in = const_cast<char*>(text.data());
+    size_t left = text.size();
+    while (left > 0)
+    {
+        char buf[256];
+        char* op = buf;
+        size_t room = sizeof buf;
+        size_t r = iconv(cd, &in, &left, &op, &room);
+        out.append(buf, (size_t)(op - buf));
+        if (r == (size_t)-1 && errno != E2BIG)
+        {
+            // An unknown or cut character: one byte goes, a question mark comes.
+            out += '?';
+            in++;
+            left--;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string codePageName()
+{
+    int cp = os2host::settings().codePage;
+    return cp == 437 || cp == 850 ? "IBM" + std::to_string(cp) : "CP" + std::to_string(cp);
+}
+
+void answerSelectionRequest(const XSelectionRequestEvent& rq)
+{
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = rq.display;
+    reply.requestor = rq.requestor;
+    reply.selection = rq.selection;
+    reply.target = rq.target;
+    reply.time = rq.time;
+    reply.property = None;
+    Atom property = rq.property != None ? rq.property : rq.target; // an old client names none
+    if (rq.owner == selectionWindow && rq.selection == atomClipboard)
+    {
+        if (rq.target == atomTargets)
+        {
+            Atom targets[] = {atomTargets, atomUtf8, XA_STRING, atomText};
+            XChangeProperty(dpy, rq.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            (const unsigned char*)targets, 4);
+            reply.property = property;
+        }
+        else if (rq.target == atomUtf8 || rq.target == XA_STRING || rq.target == atomText)
+        {
+            bool utf8 = rq.target == atomUtf8;
+            std::string text = convert(offered, utf8 ? "UTF-8" : "ISO-8859-1", codePageName().c_str());
+            XChangeProperty(dpy, rq.requestor, property, utf8 ? atomUtf8 : XA_STRING, 8, PropModeReplace,
+                            (const unsigned char*)text.data(), (int)text.size());
+            reply.property = property;
+        }
+    }
+    XSendEvent(dpy, rq.requestor, False, NoEventMask, (XEvent*)&reply);
+    XFlush(dpy);
+}
+
+void clipboardPut(const std::string& text)
+{
+    if (!dpy)
         return;
-    USHORT scan = code >= 8 ? (USHORT)(code - 8) : 0;
-    WinPostMsg(target, WM_CHAR, MPFROM2SHORT(fs, 1 | (scan & 0xFF) << 8), MPFROM2SHORT(ch, vk));
+    offered = text;
+    XSetSelectionOwner(dpy, atomClipboard, selectionWindow, lastTime);
+    flush();
+}
+
+// Asks the owner of CLIPBOARD for its text as `target` and waits a moment
+// for the answer; other events stay queued for the loop.
+bool requestSelection(Atom target, std::string* text)
+{
+    XDeleteProperty(dpy, selectionWindow, atomPaste);
+    XConvertSelection(dpy, atomClipboard, target, atomPaste, selectionWindow, lastTime);
+    XFlush(dpy);
+    XEvent e;
+    for (int waited = 0; !XCheckTypedWindowEvent(dpy, selectionWindow, SelectionNotify, &e); waited += 20)
+    {
+        if (waited >= 2000)
+            return false; // an owner that does not answer
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        ::poll(&p, 1, 20);
+        XEventsQueued(dpy, QueuedAfterReading);
+    }
+    kickIfQueued();
+    if (e.xselection.property == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, selectionWindow, atomPaste, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success)
+        return false;
+    bool ok = data && format == 8 && (type == atomUtf8 || type == XA_STRING);
+    if (ok)
+        *text = convert(std::string((const char*)data, count), codePageName().c_str(),
+                        type == atomUtf8 ? "UTF-8" : "ISO-8859-1");
+    if (data)
+        XFree(data);
+    return ok;
+}
+
+bool clipboardGet(std::string* text)
+{
+    if (!dpy)
+        return false;
+    ::Window owner = XGetSelectionOwner(dpy, atomClipboard);
+    if (owner == None)
+        return false; // nothing on the screen's clipboard: the machine's counts
+    if (owner == selectionWindow)
+    {
+        *text = offered;
+        return true;
+    }
+    return requestSelection(atomUtf8, text) || requestSelection(XA_STRING, text);
+}
+
+// The hourglass on every window of the program, or the arrow again.
+void busy(bool on)
+{
+    if (!dpy || busyNow == on)
+        return;
+    busyNow = on;
+    for (auto& [h, w] : wins)
+        XDefineCursor(dpy, w.xw, on ? hourglass : arrow);
+    flush();
 }
 
 void handle(XEvent& e)
@@ -602,6 +733,13 @@ void handle(XEvent& e)
         break;
     case MappingNotify:
         XRefreshKeyboardMapping(&e.xmapping);
+        break;
+    case SelectionRequest:
+        answerSelectionRequest(e.xselectionrequest);
+        break;
+    case SelectionClear:
+        if (e.xselectionclear.window == selectionWindow)
+            offered.clear(); // someone else's text is on the clipboard now
         break;
     }
 }
@@ -637,7 +775,7 @@ bool idle(Waiting what, HWND hwnd)
 
 const Backend x11Backend = {
     "x11",     init,     windowCreated, windowDestroyed, windowShown, windowMoved, windowStacked,
-    present,   eventFd,  pumpEvents,    idle,
+    present,   eventFd,  pumpEvents,    idle,          clipboardPut,    clipboardGet, busy,
 };
 
 } // namespace display
