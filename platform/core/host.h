@@ -57,6 +57,10 @@ struct Machine
     Drive drives[26];                 // A: .. Z:
     std::vector<std::string> libpath; // OS/2 folders, in order
     int screenCx = 1024, screenCy = 768;
+    // Bytes a process may hold in page memory (DosAllocMem), reserved and
+    // committed alike: OS/2 2.x's private arena inside its 512 MB address
+    // space bounds it.
+    uint64_t privateMem = 448ull << 20;
     std::vector<FontEntry> fonts;
     std::string file;     // host path of the machine file
     std::string stateDir; // host folder for the machine's cross-process state

@@ -83,7 +83,10 @@ struct Window
     bool destroying = false;
     std::unique_ptr<ControlState> control;
     std::unique_ptr<DialogState> dialog;
-    std::unique_ptr<os2host::Surface> surface; // top-level windows only
+    // Top-level windows only: the part of the window that lies on the
+    // screen, and where the surface's pel (0,0) lies in the window.
+    std::unique_ptr<os2host::Surface> surface;
+    POINTL surfaceAt{0, 0};
     ULONG snapshotCount = 0;
     PVOID user = nullptr; // QWL_USER as a pointer
 };
@@ -128,7 +131,12 @@ void dispatchPending();
 
 // ---- painting (paint.cpp) ----
 HPS beginPaintPS(Window* w);
-void ensureSurface(Window* top);
+// The part of a top-level window on the screen (window coordinates, right
+// and top exclusive); empty (all 0) when none of it is.
+RECTL visiblePart(const Window* top);
+// Gives a top-level window a surface for its visible part; true when it
+// was made anew (what was drawn is gone and must be painted again).
+bool ensureSurface(Window* top);
 // Dialog font: the frame's PP_FONTNAMESIZE or the default.
 std::string fontOf(const Window* w);
 // Selects the window's font into a PS (logical font id 1).
