@@ -430,6 +430,53 @@ static int Modeless(int closeIt)
     return 0;
 }
 
+// ---- offscreen: a window far larger than the screen, then one moved into view ----
+static int offscreenPaints;
+
+static MRESULT EXPENTRY OffscreenProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_PAINT)
+    {
+        RECTL r;
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &r);
+        WinFillRect(hps, &r, CLR_WHITE);
+        RECTL corner = {0, 0, 20, 20}; // the window's lower left corner
+        WinFillRect(hps, &corner, CLR_RED);
+        WinEndPaint(hps);
+        offscreenPaints++;
+        printf("paint %d %ldx%ld\n", offscreenPaints, (long)r.xRight, (long)r.yTop);
+        fflush(stdout);
+        return 0;
+    }
+    if (msg == WM_TIMER) // the loop has been idle: what was painted is shown
+    {
+        HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+        if (offscreenPaints == 1) // partly below and left of the screen
+            WinSetWindowPos(frame, HWND_TOP, -10, -10, 300, 200, SWP_MOVE | SWP_SIZE);
+        else if (offscreenPaints == 2) // a move that brings the rest into view
+            WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MOVE);
+        else
+            WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+static int Offscreen(void)
+{
+    WinRegisterClass(hab, "ProbeOffscreen", OffscreenProc, 0, 0);
+    ULONG fcf = 0;
+    HWND client;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "ProbeOffscreen", "", 0, 0, 0, &client);
+    WinSetWindowPos(frame, HWND_TOP, -50000, -50000, 100000, 100000, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    WinStartTimer(hab, client, 1, 100);
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &q);
+    WinDestroyWindow(frame);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -461,6 +508,8 @@ int main(int argc, char** argv)
         rc = Mute(argc - 2, argv + 2);
     else if (!strcmp(mode, "post"))
         rc = Send(BMSG_POST);
+    else if (!strcmp(mode, "offscreen"))
+        rc = Offscreen();
     else if (!strcmp(mode, "modeless"))
         rc = Modeless(argc > 2 && !strcmp(argv[2], "close"));
     WinDestroyMsgQueue(hmq);
