@@ -441,15 +441,32 @@ TEST_F(LauncherTest, NoTimerClosesAtOnceAfterTheHandOff)
 TEST_F(LauncherTest, ArgumentsBeyondTheLineBufferAreLeftOut)
 {
     // 282 characters, "-s" and their blanks fit the 299 of the joined text,
-    // so -s is read; the passed-on text then gives "-s" up for the default
-    // script path.
+    // but the passed-on text gives "-s" up for the default script path: the
+    // options are those of the text passed on, so a logo is shown.
     std::string big(282, 'Q');
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, "-s"}});
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
+    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
     // An argument that does not fit the joined text is not read at all.
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, std::string(20, 'R'), "-s"}});
     EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+}
+
+TEST_F(LauncherTest, EngineOptionThatGivesWayIsNotActedOn)
+{
+    // "-e" cannot follow 282 characters on the passed-on text: the engine is
+    // written under the name the deleter, without "-e", looks for.
+    std::string big(282, 'Q');
+    start("", Launch{{big, "-e"}});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+    ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
+    auto exec = machine->events("exec", "QM20DEL");
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_EQ(exec[0]["program"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(exec[0]["rc"], "0");
+    EXPECT_TRUE(machine->events("msgbox").empty());
+    EXPECT_EQ(machine->events("exit", "QM20INST").size(), 1u);
 }
 
 TEST_F(LauncherTest, TempTooLongForItsBufferIsPassedOver)
