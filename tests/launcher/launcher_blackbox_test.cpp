@@ -2,6 +2,7 @@
 // through the journal and the drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "machine_harness.h"
@@ -202,6 +203,13 @@ TEST_F(LauncherTest, LogoNeverDismissedEndsAtTheTwelfthTick)
     EXPECT_GE(elapsed, 180000); // the count above says which tick
 }
 
+// A message with its insert shortened so that the whole fits the 299
+// characters of the message buffer, the template's ending included.
+std::string Shortened(const std::string& head, const std::string& insert, const std::string& tail)
+{
+    return head + insert.substr(0, std::min(insert.size(), 299 - head.size() - tail.size())) + tail;
+}
+
 struct ErrorCase
 {
     const char* name;
@@ -302,6 +310,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "quote '\"A:\\NO SUCH.INS '. Error 110.",
                    "Setup is unable to locate the script file <A:\\NO SUCH.INS > which is needed to complete "
                    "the installation. Error 107."},
+                  {},
+                  false},
+        // An unclosed quote before 250 characters: both inserts are too long
+        // for the message, and both boxes still end with their error number.
+        ErrorCase{"E110_ThenE107_LongTextsKeepTheirEnding",
+                  "",
+                  {"-f\"A:\\" + std::string(250, 'Z')},
+                  true,
+                  {Shortened("Setup was started with a command line argument that contained an incomplete "
+                             "parameter quote '",
+                             "\"A:\\" + std::string(250, 'Z') + " ", "'. Error 110."),
+                   Shortened("Setup is unable to locate the script file <", "A:\\" + std::string(250, 'Z') + " ",
+                             "> which is needed to complete the installation. Error 107.")},
                   {},
                   false}),
     [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
