@@ -70,6 +70,12 @@ OS2HOST_API const Machine& machine();
 // machine file's `screen` for this process.
 OS2HOST_API void setScreenSize(int cx, int cy);
 
+// Reads the text of a machine file as a program's start does (for tests and
+// fuzzing): false, with *error ("line N: what"), when it would be refused.
+// Relative folders count from the folder of `file`, a host path.
+OS2HOST_API bool readMachineText(std::string_view text, const std::string& file, Machine* out,
+                                 std::string* error);
+
 // The value of `key` in `[section]` of the machine file, or `fallback`.
 OS2HOST_API std::string machineValue(std::string_view section, std::string_view key,
                                      std::string_view fallback = {});
@@ -169,6 +175,16 @@ OS2HOST_API bool findRunningModule(std::string_view name, RunningModule* out);
 // "logo") and returns the text after its colon. A line is used once across
 // every process of the machine.
 OS2HOST_API bool takeInputLine(std::string_view target, std::string* actions);
+// One line of an input script: its target (lower case, runs of blanks made
+// one) and the text after its colon. A line whose target is empty addresses
+// nobody (blank, a comment, no colon, nothing before the colon).
+struct InputLine
+{
+    std::string target;
+    std::string actions;
+};
+// The lines of an input script's text, one per line of the file.
+OS2HOST_API std::vector<InputLine> parseInputScript(std::string_view text);
 
 // ---- Current drive and directories (per process; used by doscalls) ----------
 // The process's current drive, 0 = A:.

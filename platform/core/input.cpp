@@ -10,12 +10,6 @@ namespace os2host
 {
 namespace
 {
-struct ScriptLine
-{
-    std::string target; // lower case, single blanks
-    std::string actions;
-};
-
 std::string normalTarget(std::string_view t)
 {
     std::string out;
@@ -33,39 +27,44 @@ std::string normalTarget(std::string_view t)
 
 // The script's lines, by their number (0-based); lines that address nobody
 // are kept as empty entries so that the numbering stays that of the file.
-const std::vector<ScriptLine>& script()
+const std::vector<InputLine>& script()
 {
-    static const std::vector<ScriptLine>& lines = *[]
+    static const std::vector<InputLine>& lines = *[]
     {
-        auto* out = new std::vector<ScriptLine>;
         std::string text;
         const std::string& file = settings().input;
-        if (file.empty() || !core::hostReadFile(file, &text)) return out;
-        size_t pos = 0;
-        while (pos < text.size())
-        {
-            size_t nl = text.find('\n', pos);
-            if (nl == std::string::npos) nl = text.size();
-            std::string_view line = core::trim(std::string_view(text).substr(pos, nl - pos));
-            pos = nl + 1;
-            ScriptLine sl;
-            size_t colon = line.find(':');
-            if (!line.empty() && line[0] != '#' && colon != std::string_view::npos)
-            {
-                sl.target = normalTarget(line.substr(0, colon));
-                sl.actions = std::string(core::trim(line.substr(colon + 1)));
-            }
-            out->push_back(std::move(sl));
-        }
-        return out;
+        if (file.empty() || !core::hostReadFile(file, &text)) return new std::vector<InputLine>;
+        return new std::vector<InputLine>(parseInputScript(text));
     }();
     return lines;
 }
 } // namespace
 
+std::vector<InputLine> parseInputScript(std::string_view text)
+{
+    std::vector<InputLine> out;
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view line = core::trim(text.substr(pos, nl - pos));
+        pos = nl + 1;
+        InputLine sl;
+        size_t colon = line.find(':');
+        if (!line.empty() && line[0] != '#' && colon != std::string_view::npos)
+        {
+            sl.target = normalTarget(line.substr(0, colon));
+            sl.actions = std::string(core::trim(line.substr(colon + 1)));
+        }
+        out.push_back(std::move(sl));
+    }
+    return out;
+}
+
 bool takeInputLine(std::string_view target, std::string* actions)
 {
-    const std::vector<ScriptLine>& lines = script();
+    const std::vector<InputLine>& lines = script();
     if (lines.empty()) return false;
     std::string want = normalTarget(target);
     char key[32];

@@ -501,6 +501,22 @@ const std::string& runStateDir()
     return state().runDir;
 }
 
+bool readMachineText(std::string_view text, const std::string& file, Machine* out, std::string* error)
+{
+    Parser p;
+    std::vector<IniSection> ini;
+    std::vector<core::FaultEntry> faults;
+    Machine m;
+    if (!readIni(p, text, &ini) || !interpret(p, file, ini, &m, &faults))
+    {
+        if (error) *error = p.error;
+        return false;
+    }
+    m.file = file;
+    if (out) *out = std::move(m);
+    return true;
+}
+
 std::string machineValue(std::string_view section, std::string_view key, std::string_view fallback)
 {
     for (const IniSection& s : state().ini)

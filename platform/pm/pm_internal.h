@@ -159,6 +159,12 @@ void userKey(HWND hwnd, USHORT vk, USHORT ch, ULONG flags);
 bool userSelect(HWND combo, LONG index);            // choose an entry of a combo box
 void userType(HWND entry, std::string_view text);   // replace the text by typing
 
+// ---- the input script's actions (headless/) ----
+// Carries out one input-script line's actions ("check 2002; press 1") on a
+// window, as the headless back end does when the window waits for the
+// user; exported for tests and fuzzing.
+OS2HOST_API void playInputActions(HWND hwnd, const std::string& actions);
+
 // ---- desktop shared between processes (desktop.cpp) ----
 void desktopJoin();
 void desktopLeave();

@@ -3,6 +3,8 @@
 // answers, what it copies, and where it stops.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "machine_harness.h"
 
 namespace fs = std::filesystem;
@@ -236,4 +238,66 @@ INSTANTIATE_TEST_SUITE_P(
         DeleterCase{"QuotedProgram", {"-fA:\\S.INS", "-e\"C:\\ALT\\P.EXE\"", "-xC:\\TEMP\\"}, "C:\\ALT\\P.EXE",
                     "C:\\TEMP\\~INS0463.EXE -fA:\\S.INS   -xC:\\TEMP\\"}),
     [](const ::testing::TestParamInfo<DeleterCase>& i) { return std::string(i.param.name); });
+} // namespace
+
+// ---- The deleter and how the engine ended ------------------------------------
+
+namespace
+{
+// The engine is a stand-in that runs until a STOP file appears next to it;
+// the test ends it normally that way, or kills it.
+struct EngineEnd
+{
+    const char* name;
+    int signal; // 0: it ends by itself
+    bool reported;
+};
+void PrintTo(const EngineEnd& c, std::ostream* os) { *os << c.name; }
+
+class DeleterEngineEndTest : public ::testing::TestWithParam<EngineEnd>
+{
+  protected:
+    Machine machine;
+};
+
+TEST_P(DeleterEngineEndTest, AnEngineThatDidNotFinishIsReported)
+{
+    const EngineEnd& c = GetParam();
+    fs::path del = machine.install("QM20DEL.EXE", 'C', "TEMP", "~INS0363.~MP");
+    machine.install("qm_fake_engine", 'C', "TEMP", "~INS0463.~MP");
+    // Without arguments: the stand-in ends at once when it is given any.
+    int pid = machine.spawn(del, {}, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}});
+    std::string engine;
+    ASSERT_TRUE(machine.waitFor([&](const Event& e) {
+        if (e.at("event") != "start" || e.at("module") != "QM20INST")
+            return false;
+        engine = e.at("pid");
+        return true;
+    }));
+    if (c.signal)
+        kill(std::stoi(engine), c.signal);
+    else
+        machine.writeFile(del.parent_path() / "STOP", "");
+    ASSERT_TRUE(machine.waitForExit("QM20DEL"));
+    Machine::stop(pid);
+    auto boxes = machine.events("msgbox", "QM20DEL");
+    if (c.reported)
+    {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0]["text"],
+                  "The installation program ended before the installation was complete. Error 302.");
+        EXPECT_EQ(boxes[0]["title"], "Setup Initialization Error");
+        EXPECT_EQ(boxes[0]["style"], "16448");
+    }
+    else
+        EXPECT_TRUE(boxes.empty());
+    // the payload goes in every case
+    std::vector<std::string> left = Machine::filesIn(machine.drive('C') / "TEMP");
+    EXPECT_EQ(left, c.signal ? std::vector<std::string>{} : std::vector<std::string>{"STOP"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DeleterEngineEndTest,
+                         ::testing::Values(EngineEnd{"Finished", 0, false}, EngineEnd{"Killed", SIGKILL, true},
+                                           EngineEnd{"Crashed", SIGSEGV, true}),
+                         [](const ::testing::TestParamInfo<EngineEnd>& i) { return std::string(i.param.name); });
 } // namespace

@@ -30,6 +30,7 @@ struct Launch
     std::vector<std::string> args;
     std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"}};
     bool script = true;
+    std::map<std::string, std::string> disk{}; // more files on A:, by name
 };
 
 class LauncherTest : public ::testing::Test
@@ -41,6 +42,8 @@ class LauncherTest : public ::testing::Test
         exe = machine->install("QM20SET.EXE", 'A');
         if (l.script)
             machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
+        for (const auto& [name, bytes] : l.disk)
+            machine->writeFile(machine->drive('A') / name, bytes);
         std::map<std::string, std::string> env = l.env;
         env.emplace("OS2HOST_CLOCK_SCALE", "200");
         exitCode = machine->run(exe, l.args, machine->drive('A'), env);
@@ -488,6 +491,28 @@ TEST_F(LauncherTest, EngineOptionThatGivesWayIsNotActedOn)
     EXPECT_EQ(exec[0]["rc"], "0");
     EXPECT_TRUE(machine->events("msgbox").empty());
     EXPECT_EQ(machine->events("exit", "QM20INST").size(), 1u);
+}
+
+TEST_F(LauncherTest, FailingSleepsNeverTurnAWaitIntoABusyLoop)
+{
+    // The logo waits out its minimum time and the deleter its second after
+    // the engine: each sleep that fails ends its wait.
+    Launch l;
+    l.disk["setup.lgo"] = "Tarix\n";
+    l.env["OS2HOST_CLOCK_SCALE"] = "20"; // the engine's request comes within the logo's time
+    start("[faults]\nDosSleep = 5\n", l);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["rc"], "0");
+    ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
+    std::map<std::string, int> sleeps;
+    for (Event& f : machine->events("fault"))
+        if (f["call"] == "DosSleep")
+            sleeps[f["module"]]++;
+    EXPECT_LE(sleeps["QM20SET"], 1);
+    EXPECT_LE(sleeps["QM20DEL"], 1);
+    EXPECT_EQ(sleeps.size(), sleeps.count("QM20SET") + sleeps.count("QM20DEL"));
+    for (const char* m : {"QM20SET", "QM20DEL", "QM20INST"})
+        EXPECT_EQ(machine->events("exit", m).size(), 1u) << m;
 }
 
 TEST_F(LauncherTest, TempTooLongForItsBufferIsPassedOver)

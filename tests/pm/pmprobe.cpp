@@ -51,6 +51,13 @@ static void Log(const char* who, ULONG msg)
     fflush(stdout);
 }
 
+// A standard window of class `cls` (registered here with `proc`).
+static HWND StdWindow(const char* cls, PFNWP proc, ULONG fcf, HWND* client)
+{
+    WinRegisterClass(hab, cls, proc, 0, 0);
+    return WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, cls, "", 0, 0, 0, client);
+}
+
 // ---- order: the messages of WinCreateStdWindow and a short message loop ----
 static int closeInCreate;
 
@@ -111,10 +118,8 @@ static MRESULT EXPENTRY QuietProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 static int PeekQuit(void)
 {
-    WinRegisterClass(hab, "ProbeQuiet", QuietProc, 0, 0);
-    ULONG fcf = 0;
     HWND client;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "ProbeQuiet", "", 0, 0, 0, &client);
+    HWND frame = StdWindow("ProbeQuiet", QuietProc, 0, &client);
     WinPostMsg(client, WM_USER, 0, 0);
     WinPostMsg(client, WM_CLOSE, 0, 0);
     WinPostMsg(client, WM_USER, 0, 0);
@@ -159,10 +164,8 @@ static MRESULT EXPENTRY TimerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 static int Timer(void)
 {
-    WinRegisterClass(hab, "ProbeTimer", TimerProc, 0, 0);
-    ULONG fcf = FCF_TASKLIST;
     HWND client;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "ProbeTimer", "", 0, 0, 0, &client);
+    HWND frame = StdWindow("ProbeTimer", TimerProc, FCF_TASKLIST, &client);
     printf("start at=%lu\n", (unsigned long)WinGetCurrentTime(hab));
     ULONG id = WinStartTimer(hab, client, 3000, 15000);
     printf("timer=%u\n", (unsigned)id);
@@ -464,10 +467,8 @@ static MRESULT EXPENTRY OffscreenProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
 
 static int Offscreen(void)
 {
-    WinRegisterClass(hab, "ProbeOffscreen", OffscreenProc, 0, 0);
-    ULONG fcf = 0;
     HWND client;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "ProbeOffscreen", "", 0, 0, 0, &client);
+    HWND frame = StdWindow("ProbeOffscreen", OffscreenProc, 0, &client);
     WinSetWindowPos(frame, HWND_TOP, -50000, -50000, 100000, 100000, SWP_MOVE | SWP_SIZE | SWP_SHOW);
     WinStartTimer(hab, client, 1, 100);
     QMSG q;

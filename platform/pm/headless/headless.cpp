@@ -272,6 +272,16 @@ bool idle(Waiting what, HWND hwnd)
 
 } // namespace
 
+} // namespace display
+
+void pm::playInputActions(HWND hwnd, const std::string& actions)
+{
+    display::perform(hwnd, actions);
+}
+
+namespace display
+{
+
 const Backend headlessBackend = {
     "headless", init, noWindow, noWindow, shown, moved, noWindow, present, noFd, noEvents, idle,
 };
