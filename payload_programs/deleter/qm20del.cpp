@@ -110,9 +110,11 @@ int main(int argc, char** argv)
     APIRET rc = ProgStart(program, inputs, &pid);
     if (rc == NO_ERROR)
     {
-        // An engine that was killed or crashed has not said why: say it.
+        // The engine ends with 0 once it has run the script to its end (it
+        // reports what stopped the script itself); one that was killed,
+        // crashed or ended otherwise has not said why: say it.
         RESULTCODES ended;
-        if (ProgWaitForEnd(pid, &ended) == NO_ERROR && ended.codeTerminate != TC_EXIT)
+        if (ProgWaitForEnd(pid, &ended) == NO_ERROR && (ended.codeTerminate != TC_EXIT || ended.codeResult != 0))
             ProgShowError(ENDED_EARLY, START_ERROR_TITLE);
     }
     else

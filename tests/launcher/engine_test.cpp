@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
 namespace
 {
 // The engine is a stand-in that runs until a STOP file appears next to it;
-// the test ends it normally that way, or kills it.
+// the test ends it normally that way, or kills it. (In a sanitizer build a
+// crash ends the process with exit code 1: it counts as well.)
 struct EngineEnd
 {
     const char* name;
