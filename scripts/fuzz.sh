@@ -15,9 +15,11 @@ for f in build-fuzz/fuzzers/*; do
   [[ -x "$f" ]] || continue
   name=$(basename "$f")
   corpus="build-fuzz/corpus/$name"
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" build-fuzz/artifacts
   seeds=()
   [[ -d "fuzz/seeds/$name" ]] && seeds=("fuzz/seeds/$name")
   echo "fuzz: $name for ${seconds}s"
-  "$f" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 | tail -3
+  # What fails is kept in build-fuzz/artifacts/, not in the source tree.
+  "$f" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="build-fuzz/artifacts/$name-" "$corpus" "${seeds[@]}" 2>&1 | tail -3
 done
