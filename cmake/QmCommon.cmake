@@ -1,6 +1,9 @@
 # Project-wide compile settings and small helpers.
 
-add_compile_options(-Wall -Wextra -Werror -Wno-unused-parameter)
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(QM_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-stringop-truncation -Wno-format-truncation)
 endif()
@@ -14,8 +17,10 @@ if(QM_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "QM_FUZZ needs clang (use the fuzz preset)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # A sanitizer report ends the run, so that a fuzzer fails on it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
 # Adds DIR itself when it has a CMakeLists.txt, otherwise each child folder
@@ -35,10 +40,14 @@ function(qm_add_children dir)
   endforeach()
 endfunction()
 
-# A libFuzzer target: qm_add_fuzzer(NAME SOURCES... LIBS ...)
+# A libFuzzer target: qm_add_fuzzer(NAME SOURCES... LIBS ...). Every fuzzer
+# gets the host path as argv[0] (fuzz/support/argv0.cpp) and may have a
+# machine of its own (fuzz_machine.h).
 function(qm_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${F_SOURCES})
+  add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/support/argv0.cpp
+                         ${PROJECT_SOURCE_DIR}/fuzz/support/fuzz_machine.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/support)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)

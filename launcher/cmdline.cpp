@@ -113,6 +113,15 @@ int ParseCommandLine(const char* text)
     g_launcher.engineExe = 0;
     StrCopyBounded(g_launcher.deleterArgs, sizeof g_launcher.deleterArgs, text);
 
+    // Without -f, " -f" and the default script path follow the passed-on
+    // text; where they do not fit, its last arguments give way. The text is
+    // cut only at a blank between arguments (never inside a quoted option
+    // value), and the options are those of the text that is passed on: the
+    // deleter and the engine see only that.
+    ULONG need = 3 + StrLength(g_launcher.scriptPath);
+    ULONG keep = 0; // the longest run of whole arguments that leaves room
+    LONG noLogoKept = 0, engineExeKept = 0;
+
     const char* p = text;
     while (*p)
     {
@@ -148,21 +157,23 @@ int ParseCommandLine(const char* text)
         }
         wordStart = *p == ' ';
         p = NextChar(p);
+        ULONG end = (ULONG)(p - text);
+        if (wordStart && end + need <= LAUNCHER_ARGS_SIZE - 1)
+        {
+            keep = end;
+            noLogoKept = g_launcher.noLogo;
+            engineExeKept = g_launcher.engineExe;
+        }
     }
 
     if (!g_launcher.scriptGiven)
     {
-        // The default script path reaches the deleter whole: where the
-        // passed-on text leaves no room for it, its last arguments give way.
         char* args = g_launcher.deleterArgs;
-        ULONG need = 3 + StrLength(g_launcher.scriptPath);
-        ULONG length = StrLength(args);
-        while (length > 0 && length + need > LAUNCHER_ARGS_SIZE - 1)
+        if (StrLength(args) + need > LAUNCHER_ARGS_SIZE - 1)
         {
-            length--; // the blank after the last argument
-            while (length > 0 && args[length - 1] != ' ')
-                length--;
-            args[length] = 0;
+            args[keep] = 0;
+            g_launcher.noLogo = noLogoKept;
+            g_launcher.engineExe = engineExeKept;
         }
         StrAppendBounded(args, LAUNCHER_ARGS_SIZE, " -f");
         StrAppendBounded(args, LAUNCHER_ARGS_SIZE, g_launcher.scriptPath);

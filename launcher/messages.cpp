@@ -4,15 +4,21 @@
 
 #include "messages.h"
 
+#include "cmdline.h"
 #include "launcher_state.h"
 #include "strutil.h"
 
 #define TITLE_SIZE 80     // 79 characters
 #define TEMPLATE_SIZE 244 // 243 characters
-#define INSERT_SIZE LAUNCHER_PATH_SIZE
+#define FALLBACK_NAMED "/INSTALL.INS"
+// The path and "/INSTALL.INS" whole: the message, not this buffer, decides
+// what of a long insert is shown.
+#define INSERT_SIZE (LAUNCHER_PATH_SIZE + sizeof FALLBACK_NAMED - 1)
 #define MESSAGE_SIZE 300
 
-// Writes `templ` into `out` with its first "%s" replaced by `insert`.
+// Writes `templ` into `out` with its first "%s" replaced by `insert`. An
+// insert too long for the message is shortened by whole characters, so the
+// template's ending ("... Error 107.") always shows.
 static void FillTemplate(char* out, ULONG size, const char* templ, const char* insert)
 {
     out[0] = 0;
@@ -25,11 +31,26 @@ static void FillTemplate(char* out, ULONG size, const char* templ, const char* i
     for (ULONG i = 0; i < head; i++)
         out[i] = templ[i];
     out[head] = 0;
-    if (*p)
+    if (!*p)
+        return;
+    const char* tail = p + 2;
+    ULONG room = size - 1 - head;
+    ULONG tailLength = StrLength(tail);
+    room = room > tailLength ? room - tailLength : 0;
+    ULONG length = head;
+    for (const char* c = insert; *c;)
     {
-        StrAppendBounded(out, size, insert);
-        StrAppendBounded(out, size, p + 2);
+        const char* next = NextChar(c);
+        ULONG n = (ULONG)(next - c);
+        if (n > room)
+            break;
+        for (ULONG i = 0; i < n; i++)
+            out[length++] = c[i];
+        room -= n;
+        c = next;
     }
+    out[length] = 0;
+    StrAppendBounded(out, size, tail);
 }
 
 int ShowLauncherError(ULONG id, const char* insert)
@@ -47,7 +68,7 @@ int ShowLauncherError(ULONG id, const char* insert)
         char text[INSERT_SIZE];
         StrCopyBounded(text, sizeof text, insert ? insert : "");
         if (!g_launcher.scriptGiven)
-            StrAppendBounded(text, sizeof text, "/INSTALL.INS");
+            StrAppendBounded(text, sizeof text, FALLBACK_NAMED);
         FillTemplate(message, sizeof message, templ, text);
     }
     else if (id == MSG_INCOMPLETE_QUOTE)

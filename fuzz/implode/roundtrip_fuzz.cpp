@@ -2,12 +2,14 @@
 #include "implode.h"
 #include "implodepack.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace
 {
+constexpr size_t kMaxInput = 8192;
 
 struct Sink
 {
@@ -41,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the first byte picks the literal mode and the dictionary
     int mode = data[0] & 1;
     int dictSize = 1024 << ((data[0] >> 1) % 3);
+    // The compressor's time grows with the input: beyond a few dictionaries'
+    // worth nothing new is reached, so longer inputs are cut there.
     const uint8_t* input = data + 1;
-    size_t n = size - 1;
+    size_t n = std::min<size_t>(size - 1, kMaxInput);
     std::vector<uint8_t> stream(ImplodePackBound(n));
     size_t length = 0;
     if (ImplodePack(input, n, mode, dictSize, stream.data(), stream.size(), &length) !=

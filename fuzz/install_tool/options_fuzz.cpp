@@ -8,9 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "fuzz_machine.h"
 #include "instopts.h"
 
 // Error boxes are not shown while fuzzing; their text must fit the tool's
@@ -64,25 +63,9 @@ void adjust(const char* text)
 }
 } // namespace
 
-// The host layer reads its settings when it is loaded: set them and start
-// again once, on a machine of our own.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
 {
-    if (const char* c = getenv("TXFUZZ_DRIVE_C")) {
-        driveC = c;
-        return 0;
-    }
-    char dir[] = "/tmp/txfuzz-XXXXXX";
-    if (!mkdtemp(dir))
-        return 0;
-    std::string root = dir;
-    mkdir((root + "/c").c_str(), 0755);
-    std::ofstream(root + "/machine.ini") << "[drives]\nC = c\n";
-    setenv("OS2HOST_MACHINE", (root + "/machine.ini").c_str(), 1);
-    setenv("OS2HOST_DISPLAY", "headless", 1);
-    unsetenv("OS2HOST_JOURNAL");
-    setenv("TXFUZZ_DRIVE_C", (root + "/c").c_str(), 1);
-    execv("/proc/self/exe", *argv);
+    driveC = FuzzMachine(argv) + "/c";
     return 0;
 }
 

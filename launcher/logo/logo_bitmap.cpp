@@ -128,29 +128,71 @@ static BOOL StartImage(const BitmapHeader* h, BitmapImage* image)
     return TRUE;
 }
 
-static BOOL CopyPalette4(const BYTE* file, ULONG fileSize, const BitmapHeader* h, BitmapImage* image)
+ULONG ExpandRgbPalette(BYTE* dest, const BYTE* src, ULONG entries)
 {
-    if (h->entries)
-        CopyFromFile(image->block + 64, file, fileSize, h->offset + h->size, 4 * h->entries);
-    return TRUE;
+    for (ULONG i = 0; i < entries; i++)
+    {
+        dest[4 * i] = src[3 * i];
+        dest[4 * i + 1] = src[3 * i + 1];
+        dest[4 * i + 2] = src[3 * i + 2];
+        dest[4 * i + 3] = 0;
+    }
+    return entries;
 }
 
-static BOOL CopyPalette3(const BYTE* file, ULONG fileSize, const BitmapHeader* h, BitmapImage* image)
+// Where an image's palette and pixels lie in the file.
+typedef struct ImagePlace
 {
-    if (!h->entries)
+    ULONG entries;  // palette entries the file holds, up to h->entries
+    ULONG pixelsAt; // file offset of the pixels
+} ImagePlace;
+
+// With a "BM" file header (at `fileHeader`, or none: ~0) the pixels start
+// at its offset, and the palette holds the entries that lie between the
+// information header and the pixels, up to 2 to the power of the bits per
+// pel: a short palette is taken as short, not filled from the pixels. A
+// pixel offset inside the headers cannot be right, and is refused. Without
+// a file header the palette is full and the pixels follow it.
+static BOOL PlaceImage(const BYTE* file, const BitmapHeader* h, BOOL small, ULONG fileHeader, ImagePlace* place)
+{
+    ULONG entrySize = small ? 3 : 4;
+    uint64_t paletteAt = (uint64_t)h->offset + h->size;
+    if (fileHeader == ~0u)
+    {
+        uint64_t pixels = paletteAt + (uint64_t)entrySize * h->entries;
+        if (pixels > 0xFFFFFFFFu)
+            return FALSE;
+        place->entries = h->entries;
+        place->pixelsAt = (ULONG)pixels;
         return TRUE;
-    // Read in place: the entries lie in the file or in the zero slack behind it.
-    uint64_t start = (uint64_t)h->offset + h->size;
-    if (start + 3 * (uint64_t)h->entries > RoundUp32(fileSize + BITMAP_SLACK))
+    }
+    ULONG offset = Read32(file + fileHeader + 10);
+    if (offset < paletteAt)
         return FALSE;
-    ExpandRgbPalette(image->block + 64, file + start, h->bitsPerPel);
+    uint64_t present = (offset - paletteAt) / entrySize;
+    place->entries = present < h->entries ? (ULONG)present : h->entries;
+    place->pixelsAt = offset;
     return TRUE;
 }
 
-// 3-byte entries for 12-byte headers, 4-byte ones otherwise.
-static BOOL CopyPalette(const BYTE* file, ULONG fileSize, const BitmapHeader* h, BOOL small, BitmapImage* image)
+// 3-byte entries for 12-byte headers, 4-byte ones otherwise; the slots of
+// entries the file lacks stay zero.
+static BOOL CopyPalette(const BYTE* file, ULONG fileSize, const BitmapHeader* h, BOOL small,
+                        const ImagePlace* place, BitmapImage* image)
 {
-    return small ? CopyPalette3(file, fileSize, h, image) : CopyPalette4(file, fileSize, h, image);
+    if (!place->entries)
+        return TRUE;
+    uint64_t start = (uint64_t)h->offset + h->size;
+    if (!small)
+    {
+        CopyFromFile(image->block + 64, file, fileSize, (ULONG)start, 4 * place->entries);
+        return TRUE;
+    }
+    // Read in place: the entries lie in the file or in the zero slack behind it.
+    if (start + 3 * (uint64_t)place->entries > RoundUp32(fileSize + BITMAP_SLACK))
+        return FALSE;
+    ExpandRgbPalette(image->block + 64, file + start, place->entries);
+    return TRUE;
 }
 
 static void CopyPixels(const BYTE* file, ULONG fileSize, ULONG from, const BitmapHeader* h, BitmapImage* image)
@@ -158,15 +200,18 @@ static void CopyPixels(const BYTE* file, ULONG fileSize, ULONG from, const Bitma
     image->pixelBytes = CopyFromFile(image->pixels, file, fileSize, from, h->imageSize);
 }
 
-// The first position that does not begin with "BM" or "BA".
-static ULONG SkipFileHeaders(const BYTE* file, ULONG fileSize)
+// The first position that does not begin with "BM" or "BA"; *fileHeader
+// receives the position of the last "BM" before it (~0 for none).
+static ULONG SkipFileHeaders(const BYTE* file, ULONG fileSize, ULONG* fileHeader)
 {
     ULONG at = 0;
+    *fileHeader = ~0u;
     while (at < fileSize)
     {
         ULONG type = Read16(file + at);
         if (type != TYPE_BM && type != TYPE_BA)
             break;
+        *fileHeader = type == TYPE_BM ? at : ~0u;
         at += FILE_HEADER_SIZE;
     }
     return at;
@@ -187,19 +232,30 @@ static BOOL Fail(BitmapImage* image)
     return FALSE;
 }
 
-// Layouts 1 and 2: the information header at the first position that is no
-// file header; the pixels right after the palette.
-static BOOL ConvertFromInfoHeader(const BYTE* file, ULONG fileSize, BOOL small, BitmapImage* image)
+// The information header at `offset`, its palette and its pixels, placed
+// by the file header at `fileHeader` (~0: none).
+static BOOL ConvertImage(const BYTE* file, ULONG fileSize, ULONG offset, ULONG fileHeader, BOOL small,
+                         BitmapImage* image)
 {
     BitmapHeader h;
+    ImagePlace place;
     image->block = 0;
-    if (!ReadHeader(file, fileSize, SkipFileHeaders(file, fileSize), small, &h) || !StartImage(&h, image))
+    if (!ReadHeader(file, fileSize, offset, small, &h) || !PlaceImage(file, &h, small, fileHeader, &place) ||
+        !StartImage(&h, image))
         return FALSE;
-    if (!CopyPalette(file, fileSize, &h, small, image))
+    if (!CopyPalette(file, fileSize, &h, small, &place, image))
         return Fail(image);
-    ULONG pixels = small ? h.offset + 12 + 3 * h.entries : h.offset + h.size + 4 * h.entries;
-    CopyPixels(file, fileSize, pixels, &h, image);
+    CopyPixels(file, fileSize, place.pixelsAt, &h, image);
     return TRUE;
+}
+
+// Layouts 1 and 2: the information header at the first position that is no
+// file header.
+static BOOL ConvertFromInfoHeader(const BYTE* file, ULONG fileSize, BOOL small, BitmapImage* image)
+{
+    ULONG fileHeader;
+    ULONG at = SkipFileHeaders(file, fileSize, &fileHeader);
+    return ConvertImage(file, fileSize, at, fileHeader, small, image);
 }
 
 BOOL ConvertBitmapInfo40(const BYTE* file, ULONG fileSize, BitmapImage* image)
@@ -212,20 +268,15 @@ BOOL ConvertBitmapInfo12(const BYTE* file, ULONG fileSize, BitmapImage* image)
     return ConvertFromInfoHeader(file, fileSize, TRUE, image);
 }
 
-// Layouts 3 and 4: a "BM" file header (behind an array header, if any), the
-// information header after it, the pixels at the file header's offset.
+// Layouts 3 and 4: a "BM" file header (behind an array header, if any) and
+// the information header after it.
 static BOOL ConvertFromFileHeader(const BYTE* file, ULONG fileSize, BOOL small, BitmapImage* image)
 {
-    BitmapHeader h;
     ULONG at;
     image->block = 0;
-    if (!FindFileHeader(file, fileSize, &at) ||
-        !ReadHeader(file, fileSize, at + FILE_HEADER_SIZE, small, &h) || !StartImage(&h, image))
+    if (!FindFileHeader(file, fileSize, &at))
         return FALSE;
-    if (!CopyPalette(file, fileSize, &h, small, image))
-        return Fail(image);
-    CopyPixels(file, fileSize, Read32(file + at + 10), &h, image);
-    return TRUE;
+    return ConvertImage(file, fileSize, at + FILE_HEADER_SIZE, at, small, image);
 }
 
 BOOL ConvertBitmapArray12(const BYTE* file, ULONG fileSize, BitmapImage* image)
@@ -243,19 +294,6 @@ void ReleaseBitmapImage(BitmapImage* image)
     MemFree(image->block);
     image->block = 0;
     image->pixels = 0;
-}
-
-ULONG ExpandRgbPalette(BYTE* dest, const BYTE* src, ULONG bitsPerPel)
-{
-    ULONG entries = bitsPerPel >= 32 ? 0 : 1u << bitsPerPel;
-    for (ULONG i = 0; i < entries; i++)
-    {
-        dest[4 * i] = src[3 * i];
-        dest[4 * i + 1] = src[3 * i + 1];
-        dest[4 * i + 2] = src[3 * i + 2];
-        dest[4 * i + 3] = 0;
-    }
-    return entries;
 }
 
 LONG DetectBitmapFormat(const BYTE* file)

@@ -8,8 +8,8 @@
 #include <os2.h>
 
 #define BITMAP_LAYOUT_NONE 0
-#define BITMAP_LAYOUT_INFO40 1  // 40-byte header, pixels after the palette
-#define BITMAP_LAYOUT_INFO12 2  // 12-byte header, pixels after the palette
+#define BITMAP_LAYOUT_INFO40 1  // 40-byte header; pixels at the file offset, or after the palette
+#define BITMAP_LAYOUT_INFO12 2  // 12-byte header; pixels at the file offset, or after the palette
 #define BITMAP_LAYOUT_ARRAY12 3 // "BA" array of 1.x bitmaps, pixels at the file offset
 #define BITMAP_LAYOUT_FILE2 4   // 2.0-style header, pixels at the file offset
 
@@ -36,9 +36,9 @@ BOOL ConvertBitmapInfo12(const BYTE* file, ULONG fileSize, BitmapImage* image);
 BOOL ConvertBitmapArray12(const BYTE* file, ULONG fileSize, BitmapImage* image);
 BOOL ConvertBitmapFile2(const BYTE* file, ULONG fileSize, BitmapImage* image);
 void ReleaseBitmapImage(BitmapImage* image);
-// Widens 2 to the power `bitsPerPel` 3-byte entries (blue, green, red) into
-// 4-byte ones with a zero fourth byte; returns the number of entries.
-ULONG ExpandRgbPalette(BYTE* dest, const BYTE* src, ULONG bitsPerPel);
+// Widens `entries` 3-byte entries (blue, green, red) into 4-byte ones with a
+// zero fourth byte; returns the number of entries.
+ULONG ExpandRgbPalette(BYTE* dest, const BYTE* src, ULONG entries);
 HBITMAP CreateBitmapFromInfo(const BitmapImage* image);
 
 // File services of the reader.

@@ -125,9 +125,12 @@ ULONG WaitLogoMinimumTime(void)
     ULONG wait = (ULONG)ParseDecimal(text);
     if (wait > LOGO_MAX_WAIT)
         wait = LOGO_MAX_WAIT;
-    // Polls the clock: messages wait until the logo has gone.
-    while (WinGetCurrentTime(g_launcher.hab) < g_launcher.logoStartTime + wait)
-        DosSleep(1);
+    // Waits on the clock: messages wait until the logo has gone. A sleep that
+    // fails ends the wait instead of turning it into a busy loop.
+    ULONG end = g_launcher.logoStartTime + wait;
+    for (ULONG now = WinGetCurrentTime(g_launcher.hab); now < end; now = WinGetCurrentTime(g_launcher.hab))
+        if (DosSleep(end - now) != NO_ERROR)
+            break;
     g_launcher.logoDone = 1;
     return 1;
 }

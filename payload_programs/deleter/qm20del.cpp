@@ -12,6 +12,7 @@
 #define ENGINE_FILE_EXE "~INS0463.EXE"
 #define START_ERROR "Setup was unable to start up the installation program. Error 301."
 #define START_ERROR_TITLE "Setup Initialization Error"
+#define ENDED_EARLY "The installation program ended before the installation was complete. Error 302."
 #define END_WAIT_MS 1000
 
 static const char* const s_payloadFiles[] = {"~INS0463.~MP", "~INS0463.EXE", "~INS0363.~MP",
@@ -109,8 +110,15 @@ int main(int argc, char** argv)
     APIRET rc = ProgStart(program, inputs, &pid);
     if (rc == NO_ERROR)
     {
+        // The engine ends with 0 once it has run the script to its end (it
+        // reports what stopped the script itself); one that was killed,
+        // crashed or ended with a code of no installation's end has not
+        // said why: say it.
         RESULTCODES ended;
-        ProgWaitForEnd(pid, &ended);
+        if (ProgWaitForEnd(pid, &ended) == NO_ERROR &&
+            (ended.codeTerminate != TC_EXIT ||
+             (ended.codeResult != ENGINE_DONE && ended.codeResult != ENGINE_STOPPED && ended.codeResult != ENGINE_FAILED)))
+            ProgShowError(ENDED_EARLY, START_ERROR_TITLE);
     }
     else
         ProgShowError(START_ERROR, START_ERROR_TITLE);

@@ -13,10 +13,6 @@
 #define ENGINE_TITLE "Quillmate Setup"
 #define LOGOM_DISMISS 0x11F5
 
-// The engine's exit codes.
-#define ENGINE_DONE 0    // every step of the script ran
-#define ENGINE_STOPPED 1 // a step answered CANCEL or nothing
-#define ENGINE_FAILED 2  // the script or a step could not be carried out
 
 static MRESULT EXPENTRY EngineWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {

@@ -58,6 +58,10 @@ struct Machine
     Drive drives[26];                 // A: .. Z:
     std::vector<std::string> libpath; // OS/2 folders, in order
     int screenCx = 1024, screenCy = 768;
+    // Bytes a process may hold in page memory (DosAllocMem), reserved and
+    // committed alike: OS/2 2.x's private arena inside its 512 MB address
+    // space bounds it.
+    uint64_t privateMem = 448ull << 20;
     std::vector<FontEntry> fonts;
     std::string file;     // host path of the machine file
     std::string stateDir; // host folder for the machine's cross-process state
@@ -66,6 +70,12 @@ OS2HOST_API const Machine& machine();
 // The screen of a display back end that has one of its own replaces the
 // machine file's `screen` for this process.
 OS2HOST_API void setScreenSize(int cx, int cy);
+
+// Reads the text of a machine file as a program's start does (for tests and
+// fuzzing): false, with *error ("line N: what"), when it would be refused.
+// Relative folders count from the folder of `file`, a host path.
+OS2HOST_API bool readMachineText(std::string_view text, const std::string& file, Machine* out,
+                                 std::string* error);
 
 // The value of `key` in `[section]` of the machine file, or `fallback`.
 OS2HOST_API std::string machineValue(std::string_view section, std::string_view key,

@@ -96,6 +96,21 @@ bool parseUnsigned(std::string_view v, uint64_t* out)
     return true;
 }
 
+// Bytes, or kilobytes and megabytes with a K or M after the number.
+bool parseByteCount(std::string_view v, uint64_t* out)
+{
+    uint64_t unit = 1;
+    if (!v.empty() && (v.back() == 'K' || v.back() == 'k' || v.back() == 'M' || v.back() == 'm'))
+    {
+        unit = (v.back() == 'K' || v.back() == 'k') ? 1024 : 1024 * 1024;
+        v = core::trim(v.substr(0, v.size() - 1));
+    }
+    uint64_t n;
+    if (!parseUnsigned(v, &n) || n > UINT64_MAX / unit) return false;
+    *out = n * unit;
+    return true;
+}
+
 bool parseSigned(std::string_view v, long* out)
 {
     bool neg = !v.empty() && (v[0] == '-' || v[0] == '+');
@@ -243,6 +258,12 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
                                       "screen needs WIDTHxHEIGHT in pels, not '" + e.value + "'");
                     m->screenCx = (int)cx;
                     m->screenCy = (int)cy;
+                }
+                else if (core::equalNoCase(e.key, "privatemem"))
+                {
+                    if (!parseByteCount(e.value, &m->privateMem) || m->privateMem > (512ull << 20))
+                        return p.fail(e.line, "privatemem needs a number of bytes up to 512M, not '" +
+                                                  e.value + "'");
                 }
             }
         }
@@ -478,6 +499,22 @@ void setScreenSize(int cx, int cy)
 const std::string& runStateDir()
 {
     return state().runDir;
+}
+
+bool readMachineText(std::string_view text, const std::string& file, Machine* out, std::string* error)
+{
+    Parser p;
+    std::vector<IniSection> ini;
+    std::vector<core::FaultEntry> faults;
+    Machine m;
+    if (!readIni(p, text, &ini) || !interpret(p, file, ini, &m, &faults))
+    {
+        if (error) *error = p.error;
+        return false;
+    }
+    m.file = file;
+    if (out) *out = std::move(m);
+    return true;
 }
 
 std::string machineValue(std::string_view section, std::string_view key, std::string_view fallback)

@@ -1,5 +1,7 @@
 // Page memory: committed blocks are fresh pages from the system, reading as
-// zeros; blocks only reserved cannot be touched.
+// zeros; blocks only reserved cannot be touched. What a process holds, reserved
+// or committed, is bounded by the machine's `privatemem`, as OS/2's private
+// arena bounds it.
 #include <map>
 #include <mutex>
 #include <sys/mman.h>
@@ -8,12 +10,11 @@
 
 namespace
 {
-// A 32-bit process cannot have more than this in one block anyway.
-constexpr uint64_t kLargestBlock = 512ull << 20;
 constexpr uint64_t kPage = 4096;
 
 std::mutex blocksLock;
 std::map<void*, size_t> blocks;
+uint64_t held = 0; // bytes of every block in `blocks`
 } // namespace
 
 APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
@@ -26,9 +27,10 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
     APIRET rc;
     if (dos::faulted("DosAllocMem", "", &rc))
         return rc;
-    if (cb > kLargestBlock)
+    uint64_t size = ((uint64_t)cb + kPage - 1) / kPage * kPage;
+    std::lock_guard<std::mutex> g(blocksLock);
+    if (held + size > os2host::machine().privateMem)
         return ERROR_NOT_ENOUGH_MEMORY;
-    size_t size = (size_t)((cb + kPage - 1) / kPage * kPage);
     int prot = PROT_NONE;
     if (flag & PAG_COMMIT) {
         if (flag & PAG_READ)
@@ -38,12 +40,12 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
         if (flag & PAG_EXECUTE)
             prot |= PROT_READ | PROT_EXEC;
     }
-    void* p = mmap(nullptr, size, prot, MAP_PRIVATE | MAP_ANONYMOUS | (prot == PROT_NONE ? MAP_NORESERVE : 0), -1,
-                   0);
+    void* p = mmap(nullptr, (size_t)size, prot,
+                   MAP_PRIVATE | MAP_ANONYMOUS | (prot == PROT_NONE ? MAP_NORESERVE : 0), -1, 0);
     if (p == MAP_FAILED)
         return ERROR_NOT_ENOUGH_MEMORY;
-    std::lock_guard<std::mutex> g(blocksLock);
-    blocks[p] = size;
+    blocks[p] = (size_t)size;
+    held += size;
     *ppb = p;
     return NO_ERROR;
 }
@@ -58,6 +60,7 @@ APIRET DosFreeMem(PVOID pb)
     if (it == blocks.end())
         return ERROR_INVALID_ADDRESS;
     munmap(it->first, it->second);
+    held -= it->second;
     blocks.erase(it);
     return NO_ERROR;
 }

@@ -1,6 +1,8 @@
 // Presentation spaces of windows, the frame window's own painting and
-// behaviour, and WinDefWindowProc. Each top-level window owns one surface;
-// its children draw into it through a PS whose origin and clip are theirs.
+// behaviour, and WinDefWindowProc. Each top-level window owns one surface
+// for the part of it that lies on the screen (a window far larger than the
+// screen costs no more than the screen); its children draw into it through
+// a PS whose origin and clip are theirs.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -43,14 +45,26 @@ RECTL clipOf(Window* w)
     return r;
 }
 
+// Where a window's (0,0) and its clip lie on its top-level window's surface.
+void geometryOf(Window* w, Window* top, POINTL* origin, RECTL* clip)
+{
+    POINTL o = originInTop(w);
+    RECTL c = clipOf(w);
+    LONG dx = top->surfaceAt.x, dy = top->surfaceAt.y;
+    *origin = POINTL{o.x - dx, o.y - dy};
+    *clip = RECTL{c.xLeft - dx, c.yBottom - dy, c.xRight - dx, c.yTop - dy};
+}
+
 HPS openFor(Window* w, bool paint)
 {
     Window* top = topLevelOf(w);
     if (!top)
         return 0;
     ensureSurface(top);
-    HPS hps = os2host::createSurfacePS(theHab(), top->surface.get(), w->hwnd, originInTop(w),
-                                       clipOf(w));
+    POINTL origin;
+    RECTL clip;
+    geometryOf(w, top, &origin, &clip);
+    HPS hps = os2host::createSurfacePS(theHab(), top->surface.get(), w->hwnd, origin, clip);
     if (hps)
         openPS[hps] = OpenPS{w->hwnd, paint};
     return hps;
@@ -89,17 +103,34 @@ std::string faceFromPresParam(const std::string& v)
 
 } // namespace
 
-void ensureSurface(Window* top)
+RECTL visiblePart(const Window* top)
+{
+    // In 64 bits: a window may lie anywhere a LONG reaches.
+    int64_t x = top->x, y = top->y;
+    int64_t left = std::max<int64_t>(0, -x), bottom = std::max<int64_t>(0, -y);
+    int64_t right = std::min<int64_t>(top->cx, os2host::machine().screenCx - x);
+    int64_t upper = std::min<int64_t>(top->cy, os2host::machine().screenCy - y);
+    if (right <= left || upper <= bottom)
+        return RECTL{0, 0, 0, 0};
+    return RECTL{(LONG)left, (LONG)bottom, (LONG)right, (LONG)upper};
+}
+
+bool ensureSurface(Window* top)
 {
     if (!top->surface)
         top->surface = std::make_unique<os2host::Surface>();
     os2host::Surface& s = *top->surface;
-    if (s.cx == top->cx && s.cy == top->cy)
-        return;
-    s.cx = top->cx;
-    s.cy = top->cy;
-    s.pels.assign((size_t)std::max(0, s.cx) * (size_t)std::max(0, s.cy), 0x00CCCCCC);
+    RECTL seen = visiblePart(top);
+    LONG cx = seen.xRight - seen.xLeft, cy = seen.yTop - seen.yBottom;
+    if (s.cx == cx && s.cy == cy && top->surfaceAt.x == seen.xLeft && top->surfaceAt.y == seen.yBottom &&
+        s.pels.size() == (size_t)cx * (size_t)cy)
+        return false;
+    s.cx = cx;
+    s.cy = cy;
+    top->surfaceAt = POINTL{seen.xLeft, seen.yBottom};
+    s.pels.assign((size_t)cx * (size_t)cy, 0x00CCCCCC);
     s.dirty = RECTL{0, 0, 0, 0};
+    return true;
 }
 
 void presentIfPainted(Window* top)
@@ -360,7 +391,13 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint)
     if (hps)
     {
         // The caller's own PS is used as it is; reaim it at the window.
-        os2host::setSurfacePSGeometry(hps, originInTop(w), clipOf(w));
+        if (Window* top = topLevelOf(w))
+        {
+            POINTL origin;
+            RECTL clip;
+            geometryOf(w, top, &origin, &clip);
+            os2host::setSurfacePSGeometry(hps, origin, clip);
+        }
         return hps;
     }
     return openFor(w, true);

@@ -85,7 +85,10 @@ struct Window
     bool destroying = false;
     std::unique_ptr<ControlState> control;
     std::unique_ptr<DialogState> dialog;
-    std::unique_ptr<os2host::Surface> surface; // top-level windows only
+    // Top-level windows only: the part of the window that lies on the
+    // screen, and where the surface's pel (0,0) lies in the window.
+    std::unique_ptr<os2host::Surface> surface;
+    POINTL surfaceAt{0, 0};
     ULONG snapshotCount = 0;
     PVOID user = nullptr; // QWL_USER as a pointer
 };
@@ -130,7 +133,12 @@ void dispatchPending();
 
 // ---- painting (paint.cpp) ----
 HPS beginPaintPS(Window* w);
-void ensureSurface(Window* top);
+// The part of a top-level window on the screen (window coordinates, right
+// and top exclusive); empty (all 0) when none of it is.
+RECTL visiblePart(const Window* top);
+// Gives a top-level window a surface for its visible part; true when it
+// was made anew (what was drawn is gone and must be painted again).
+bool ensureSurface(Window* top);
 // Dialog font: the frame's PP_FONTNAMESIZE or the default.
 std::string fontOf(const Window* w);
 // Selects the window's font into a PS (logical font id 1).
@@ -193,6 +201,13 @@ void userChars(HWND hwnd, std::string_view text); // type at the focus
 // ---- the clipboard (clipboard.cpp): one for the whole machine ----
 void clipboardPut(std::string_view text);
 std::string clipboardGet();
+
+// ---- the input script's actions (headless/) ----
+// Carries out one input-script line's actions ("check 2002; press 1") on a
+// window, as the headless back end does when the window waits for the
+// user; exported for tests and fuzzing. False, doing nothing, when an
+// action is aimed at a control the window lacks.
+OS2HOST_API bool playInputActions(HWND hwnd, const os2host::InputLine& line);
 
 // ---- desktop shared between processes (desktop.cpp) ----
 void desktopJoin();

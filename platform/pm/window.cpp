@@ -285,8 +285,10 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
     }
     if (isTopLevel(w))
     {
+        // The back end first: its screen decides what of the window is seen.
+        const display::Backend& backend = display::backend();
         ensureSurface(w);
-        display::backend().windowCreated(h);
+        backend.windowCreated(h);
         desktopWindowsChanged();
     }
     CREATESTRUCT cs{};
@@ -608,10 +610,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (isTopLevel(w))
             display::backend().windowStacked(hwnd);
     }
+    // A top-level window's surface holds what of it is on the screen: a
+    // move can change that too, and what comes into view is painted.
+    bool remade = (moved || sized) && isTopLevel(w) && ensureSurface(w);
     if (sized)
     {
-        if (isTopLevel(w))
-            ensureSurface(w);
         WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(oldCx, oldCy), MPFROM2SHORT(w->cx, w->cy));
         if (!find(hwnd))
             return TRUE;
@@ -625,8 +628,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (!find(hwnd))
             return TRUE;
         if (!isTopLevel(w))
+        {
             if (Window* p = find(w->parent))
                 WinInvalidateRect(p->hwnd, nullptr, TRUE);
+        }
+        else if (remade && !sized)
+            WinInvalidateRect(hwnd, nullptr, TRUE);
     }
     if ((moved || sized) && isTopLevel(w))
         display::backend().windowMoved(hwnd, w->x, w->y, w->cx, w->cy);

@@ -200,7 +200,7 @@ BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName)
     os2host::journal("wp", os2host::JsonFields()
                                .add("call", "WinRegisterObjectClass")
                                .add("class", cls)
-                               .add("module", module)
+                               .add("library", module)
                                .add("result", (uint32_t)ok));
     return ok;
 }

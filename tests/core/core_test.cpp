@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMachine{"[drives]\nC = c\n[drive D]\nfree = 1\n", 3,
                    "drive D: has settings but no folder"},
         BadMachine{"[drives]\nC = c\n[system]\nscreen = big\n", 4, "screen needs WIDTHxHEIGHT"},
+        BadMachine{"[drives]\nC = c\n[system]\nprivatemem = lots\n", 4, "privatemem needs a number"},
+        BadMachine{"[drives]\nC = c\n[system]\nprivatemem = 513M\n", 4, "up to 512M"},
         BadMachine{"[drives]\nC = c\n[faults]\nDosOpen = five\n", 4,
                    "needs a number as its result"},
         BadMachine{"[drives]\nC = c\n[fonts]\nHelv = Nimbus Sans / 13,x\n", 4, "font heights"},
@@ -147,15 +149,18 @@ TEST_F(Core, SystemAndFontSettingsAreRead)
 {
     ProbeResult r = m.run({"system"});
     EXPECT_EQ(lineOf(r.out, "screen"), "screen 1024x768") << "the default screen";
+    EXPECT_EQ(lineOf(r.out, "privatemem"), "privatemem 469762048") << "448 MB by default";
     EXPECT_TRUE(linesOf(r.out, "libpath").empty());
     m.machineFile(std::string(basicMachine) +
                   "[system]\nlibpath = C:\\OS2\\DLL;; C:\\MMOS2\\DLL;\nscreen = 640 x 480\n"
+                  "privatemem = 64K\n"
                   "[fonts]\nHelv = Nimbus Sans:bold / 13, 16,20\n"
                   "Tms Rmn = Nimbus Roman:style=Regular\n"
                   "Courier = :file=/usr/share/fonts/c.ttf\n");
     r = m.run({"system"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lineOf(r.out, "screen"), "screen 640x480");
+    EXPECT_EQ(lineOf(r.out, "privatemem"), "privatemem 65536");
     EXPECT_EQ(linesOf(r.out, "libpath"),
               (std::vector<std::string>{"libpath [C:\\OS2\\DLL]", "libpath [C:\\MMOS2\\DLL]"}));
     EXPECT_EQ(linesOf(r.out, "font"),

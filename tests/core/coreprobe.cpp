@@ -159,6 +159,7 @@ int main(int argc, char** argv)
         else if (cmd == "system")
         {
             std::printf("screen %dx%d\n", machine().screenCx, machine().screenCy);
+            std::printf("privatemem %llu\n", (unsigned long long)machine().privateMem);
             for (const auto& l : machine().libpath)
                 std::printf("libpath [%s]\n", l.c_str());
             for (const auto& f : machine().fonts)

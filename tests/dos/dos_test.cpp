@@ -531,6 +531,17 @@ TEST_F(Dos, PageMemory)
     EXPECT_EQ(out, want);
 }
 
+TEST_F(Dos, PageMemoryIsBoundedByThePrivateArena)
+{
+    // Reserved and committed blocks alike count whole pages against
+    // `privatemem`; what is freed can be had again.
+    m.machineFile(std::string(kOneDrive) + "[system]\nprivatemem = 64K\n");
+    Lines out = m.probe({"hold 32768 0x13", "hold 16384 0x3", "hold 16385 0x13", "hold 16384 0x13", "hold 1 0x13",
+                         "release", "hold 1 0x13", "release", "release", "hold 28672 0x13", "hold 4097 0x13"});
+    Lines want = {"rc=0", "rc=0", "rc=8", "rc=0", "rc=8", "rc=0", "rc=0", "rc=0", "rc=0", "rc=0", "rc=8"};
+    EXPECT_EQ(out, want);
+}
+
 TEST_F(Dos, EnvironmentAndSleep)
 {
     m.env["TEMP"] = "C:\\Tmp dir";

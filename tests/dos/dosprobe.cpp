@@ -132,6 +132,13 @@ std::string entries(const char* buf, ULONG count)
     return out;
 }
 
+// Blocks of "hold", in the order they were had.
+std::vector<PVOID>& held()
+{
+    static std::vector<PVOID> blocks;
+    return blocks;
+}
+
 std::string run(const std::vector<std::string>& a)
 {
     const std::string& op = a[0];
@@ -289,6 +296,16 @@ std::string run(const std::vector<std::string>& a)
         } else {
             o << " pointer=" << ((uintptr_t)p == kSentinel ? "untouched" : "changed");
         }
+    } else if (op == "hold") { // size flags: the block is kept until "release"
+        PVOID p = 0;
+        APIRET rc = DosAllocMem(&p, number(arg(1), 0), number(arg(2), 0));
+        if (rc == NO_ERROR)
+            held().push_back(p);
+        o << "rc=" << rc;
+    } else if (op == "release") { // the block held last
+        o << "rc=" << (held().empty() ? 999 : DosFreeMem(held().back()));
+        if (!held().empty())
+            held().pop_back();
     } else if (op == "freemem-stray") {
         int local = 0;
         o << "rc=" << DosFreeMem(&local);

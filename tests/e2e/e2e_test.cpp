@@ -97,13 +97,29 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
                        "MCI_SYSINFO_SET_ALIAS Vozurado 0", "MCI_SYSINFO_INSTALL_DRIVER Vidororu 0",
                        "MCI_SYSINFO_SET_EXTENSIONS Vidororu 0", "MCI_SYSINFO_SET_ALIAS Vidororu 0",
                        "MCI_SYSINFO_INSTALL_DRIVER Redidadu 0", "MCI_SYSINFO_SET_ALIAS Redidadu 0"}));
-    // A wp event's own `module` field (the class library) follows the
-    // journal's `module` of the process; a reader sees the library.
+    // The class library has a key of its own; `module` is the program's.
     std::vector<Event> wp = machine->events("wp");
     ASSERT_EQ(wp.size(), 2u);
     EXPECT_EQ(wp[0]["call"], "WinRegisterObjectClass");
     EXPECT_EQ(wp[0]["class"], "txmWPS");
-    EXPECT_EQ(wp[0]["module"], "C:\\TARIX\\TXMWPS.DLL");
+    EXPECT_EQ(wp[0]["library"], "C:\\TARIX\\TXMWPS.DLL");
+    EXPECT_EQ(wp[0]["module"], "TXOS2INS");
+    // No line of the journal has a key twice: readers keep only one of them.
+    std::ifstream journal(machine->journalPath());
+    std::string line;
+    int lines = 0;
+    while (std::getline(journal, line))
+    {
+        ++lines;
+        for (const char* key : {"\"event\":", "\"time\":", "\"pid\":", "\"module\":"})
+        {
+            size_t n = 0;
+            for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1))
+                ++n;
+            EXPECT_EQ(n, 1u) << key << " in " << line;
+        }
+    }
+    EXPECT_GT(lines, 20);
     EXPECT_EQ(wp[1]["call"], "WinCreateObject");
     EXPECT_EQ(wp[1]["title"], "Tarix Modem");
     EXPECT_EQ(wp[1]["setup"], "OBJECTID=<TARIX_MODEM>;ADAPTER=Reefdeck");
@@ -144,7 +160,7 @@ TEST_F(SampleInstall, TargetWithABlankIsInstalled)
     EXPECT_FALSE(fs::exists(machine->drive('C') / "MY"));
     std::vector<Event> wp = machine->events("wp");
     ASSERT_EQ(wp.size(), 2u);
-    EXPECT_EQ(wp[0]["module"], "C:\\MY TARIX\\TXMWPS.DLL");
+    EXPECT_EQ(wp[0]["library"], "C:\\MY TARIX\\TXMWPS.DLL");
     EXPECT_NE(wp[1]["result"], "0");
     EXPECT_EQ(Field("exit", "TXOS2INS", "code"), std::vector<std::string>(5, "0"));
 }
@@ -154,7 +170,7 @@ TEST_F(SampleInstall, CancelStopsCleanly)
     Install("dialog 1: press 2\n");
     for (const char* module : {"QM20SET", "QM20DEL", "TXOS2INS"})
         EXPECT_EQ(Field("exit", module, "code"), std::vector<std::string>{"0"}) << module;
-    EXPECT_EQ(Field("exit", "QM20INST", "code"), std::vector<std::string>{"1"}) << "stopped by a step";
+    EXPECT_EQ(Field("exit", "QM20INST", "code"), std::vector<std::string>{"3"}) << "stopped by a step";
     // Only the options step ran; nothing was registered or copied.
     EXPECT_EQ(Field("exec", "QM20INST", "inputs"),
               std::vector<std::string>{"GetOptions C:\\TEMP\\~INS0263.~MP C:\\TEMP\\~INS0264.~MP"});

@@ -52,7 +52,8 @@ TEST(CreateObjects, RegistersTheClassAndCreatesTheModem)
     ASSERT_EQ(wp.size(), 2u);
     EXPECT_EQ(wp[0]["call"], "WinRegisterObjectClass");
     EXPECT_EQ(wp[0]["class"], "txmWPS");
-    EXPECT_EQ(wp[0]["module"], "TXMWPS");
+    EXPECT_EQ(wp[0]["library"], "TXMWPS");
+    EXPECT_EQ(wp[0]["module"], "TXOS2INS") << "the program that registered it";
     EXPECT_EQ(wp[0]["result"], 1);
     EXPECT_EQ(wp[1]["call"], "WinCreateObject");
     EXPECT_EQ(wp[1]["class"], "txmWPS");
@@ -109,7 +110,7 @@ TEST(CreateObjects, LinesPassUnchanged)
     EXPECT_TRUE(m.events("msgbox").empty());
     std::vector<Json> wp = m.events("wp");
     ASSERT_EQ(wp.size(), 2u);
-    EXPECT_EQ(wp[0]["module"], "txmwps");
+    EXPECT_EQ(wp[0]["library"], "txmwps");
     EXPECT_EQ(wp[1]["setup"], " ICONFILE=X.ICO ");
     EXPECT_EQ(wp[1]["location"], "C:\\My Folder");
 }

@@ -3,6 +3,8 @@
 // answers, what it copies, and where it stops.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "machine_harness.h"
 
 namespace fs = std::filesystem;
@@ -111,7 +113,7 @@ TEST_P(EngineStopTest, LaterStepsDoNotRun)
     machine.writeFile(machine.drive('A') / "PROD1.DLL", "x");
     std::string script = "RUN GetOptions KEEP SOURCE TARGET PRODUCTS\n    ANSWER\n" + GetParam().answer +
                          "END\nRUN InstallFaxDD\n    fax\nEND\nCOPY A:\\ C:\\ PROD1.DLL\n";
-    EXPECT_EQ(runScript(script), 1) << "stopped by a step";
+    EXPECT_EQ(runScript(script), 3) << "stopped by a step";
     EXPECT_EQ(toolLog().find("InstallFaxDD"), std::string::npos);
     EXPECT_FALSE(fs::exists(machine.drive('C') / "PROD1.DLL"));
     EXPECT_TRUE(boxes().empty());
@@ -137,7 +139,7 @@ class EngineScriptErrorTest : public EngineTest, public ::testing::WithParamInte
 
 TEST_P(EngineScriptErrorTest, IsReportedWithItsLine)
 {
-    EXPECT_EQ(runScript(GetParam().script), 2) << "failed";
+    EXPECT_EQ(runScript(GetParam().script), 4) << "failed";
     EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: " + GetParam().box});
     EXPECT_EQ(toolLog(), "");
 }
@@ -178,7 +180,7 @@ class EngineLongLineTest : public EngineTest, public ::testing::WithParamInterfa
 
 TEST_P(EngineLongLineTest, IsRefusedAndNothingAfterItRuns)
 {
-    EXPECT_EQ(runScript(GetParam().script), GetParam().box.empty() ? 0 : 2);
+    EXPECT_EQ(runScript(GetParam().script), GetParam().box.empty() ? 0 : 4);
     if (GetParam().box.empty()) {
         EXPECT_EQ(boxes(), std::vector<std::string>{});
         EXPECT_TRUE(fs::is_directory(machine.drive('C') / "LAST"));
@@ -237,7 +239,7 @@ TEST_F(EngineTest, AnsweredValueTooLongIsRefused)
     std::string longValue = "C:\\" + std::string(280, 'T');
     EXPECT_EQ(runScript("RUN GetOptions KEEP SOURCE TARGET\n    ANSWER\n    OK\n    A:\\\n    " + longValue +
                         "\nEND\nMKDIR C:\\LAST\n"),
-              2);
+              4);
     EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: A value answered by the install tool is too "
                                                 "long:\n    C:\\TEMP\\~INS0264.~MP line 3"});
     EXPECT_FALSE(fs::exists(machine.drive('C') / "LAST"));
@@ -245,7 +247,7 @@ TEST_F(EngineTest, AnsweredValueTooLongIsRefused)
 
 TEST_F(EngineTest, MissingScriptIsReported)
 {
-    EXPECT_EQ(runScript("", "NONE.INS"), 2);
+    EXPECT_EQ(runScript("", "NONE.INS"), 4);
     EXPECT_EQ(boxes(), std::vector<std::string>{
                            "Installation Error: Unable to open the installation script:\n    A:\\NONE.INS"});
 }
@@ -317,4 +319,70 @@ INSTANTIATE_TEST_SUITE_P(
         DeleterCase{"QuotedProgram", {"-fA:\\S.INS", "-e\"C:\\ALT\\P.EXE\"", "-xC:\\TEMP\\"}, "C:\\ALT\\P.EXE",
                     "C:\\TEMP\\~INS0463.EXE -fA:\\S.INS   -xC:\\TEMP\\"}),
     [](const ::testing::TestParamInfo<DeleterCase>& i) { return std::string(i.param.name); });
+} // namespace
+
+// ---- The deleter and how the engine ended ------------------------------------
+
+namespace
+{
+// The engine is a stand-in that runs until a STOP file appears next to it;
+// the test ends it normally that way, or kills it. (In a sanitizer build a
+// crash ends the process with exit code 1: it counts as well.)
+struct EngineEnd
+{
+    const char* name;
+    int signal; // 0: it ends by itself, with this exit code
+    int code;
+    bool reported;
+};
+void PrintTo(const EngineEnd& c, std::ostream* os) { *os << c.name; }
+
+class DeleterEngineEndTest : public ::testing::TestWithParam<EngineEnd>
+{
+  protected:
+    Machine machine;
+};
+
+TEST_P(DeleterEngineEndTest, AnEngineThatDidNotFinishIsReported)
+{
+    const EngineEnd& c = GetParam();
+    fs::path del = machine.install("QM20DEL.EXE", 'C', "TEMP", "~INS0363.~MP");
+    machine.install("qm_fake_engine", 'C', "TEMP", "~INS0463.~MP");
+    // Without arguments: the stand-in ends at once when it is given any.
+    int pid = machine.spawn(del, {}, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}});
+    std::string engine;
+    ASSERT_TRUE(machine.waitFor([&](const Event& e) {
+        if (e.at("event") != "start" || e.at("module") != "QM20INST")
+            return false;
+        engine = e.at("pid");
+        return true;
+    }));
+    if (c.signal)
+        kill(std::stoi(engine), c.signal);
+    else
+        machine.writeFile(del.parent_path() / "STOP", std::string((size_t)c.code, 'x'));
+    ASSERT_TRUE(machine.waitForExit("QM20DEL"));
+    Machine::stop(pid);
+    auto boxes = machine.events("msgbox", "QM20DEL");
+    if (c.reported)
+    {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0]["text"],
+                  "The installation program ended before the installation was complete. Error 302.");
+        EXPECT_EQ(boxes[0]["title"], "Setup Initialization Error");
+        EXPECT_EQ(boxes[0]["style"], "16448");
+    }
+    else
+        EXPECT_TRUE(boxes.empty());
+    // the payload goes in every case
+    std::vector<std::string> left = Machine::filesIn(machine.drive('C') / "TEMP");
+    EXPECT_EQ(left, c.signal ? std::vector<std::string>{} : std::vector<std::string>{"STOP"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DeleterEngineEndTest,
+                         ::testing::Values(EngineEnd{"Finished", 0, 0, false}, EngineEnd{"Stopped", 0, 3, false},
+                                           EngineEnd{"Failed", 0, 4, false}, EngineEnd{"OtherCode", 0, 1, true},
+                                           EngineEnd{"Killed", SIGKILL, 0, true},
+                                           EngineEnd{"Crashed", SIGSEGV, 0, true}),
+                         [](const ::testing::TestParamInfo<EngineEnd>& i) { return std::string(i.param.name); });
 } // namespace

@@ -1,7 +1,8 @@
 // A stand-in for an installation engine that is already running: it
 // declares module QM20INST and stays up until a file named STOP appears in
-// its directory (or 60 seconds have passed). Started with arguments (as the
-// launcher starts the loaded engine's file) it ends at once.
+// its directory (or 60 seconds have passed), then ends with the size of
+// that file as its exit code. Started with arguments (as the launcher
+// starts the loaded engine's file) it ends at once.
 #define INCL_BASE
 #define INCL_PM
 #define INCL_WINWORKPLACE
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     {
         FILESTATUS3 status;
         if (DosQueryPathInfo(stop, FIL_STANDARD, &status, sizeof status) == NO_ERROR)
-            break;
+            return (int)status.cbFile;
         DosSleep(10);
     }
     return 0;

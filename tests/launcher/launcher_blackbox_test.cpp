@@ -2,6 +2,7 @@
 // through the journal and the drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "machine_harness.h"
@@ -29,6 +30,7 @@ struct Launch
     std::vector<std::string> args;
     std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"}};
     bool script = true;
+    std::map<std::string, std::string> disk{}; // more files on A:, by name
 };
 
 class LauncherTest : public ::testing::Test
@@ -40,6 +42,8 @@ class LauncherTest : public ::testing::Test
         exe = machine->install("QM20SET.EXE", 'A');
         if (l.script)
             machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
+        for (const auto& [name, bytes] : l.disk)
+            machine->writeFile(machine->drive('A') / name, bytes);
         std::map<std::string, std::string> env = l.env;
         env.emplace("OS2HOST_CLOCK_SCALE", "200");
         exitCode = machine->run(exe, l.args, machine->drive('A'), env);
@@ -202,6 +206,13 @@ TEST_F(LauncherTest, LogoNeverDismissedEndsAtTheTwelfthTick)
     EXPECT_GE(elapsed, 180000); // the count above says which tick
 }
 
+// A message with its insert shortened so that the whole fits the 299
+// characters of the message buffer, the template's ending included.
+std::string Shortened(const std::string& head, const std::string& insert, const std::string& tail)
+{
+    return head + insert.substr(0, std::min(insert.size(), 299 - head.size() - tail.size())) + tail;
+}
+
 struct ErrorCase
 {
     const char* name;
@@ -302,6 +313,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "quote '\"A:\\NO SUCH.INS '. Error 110.",
                    "Setup is unable to locate the script file <A:\\NO SUCH.INS > which is needed to complete "
                    "the installation. Error 107."},
+                  {},
+                  false},
+        // An unclosed quote before 250 characters: both inserts are too long
+        // for the message, and both boxes still end with their error number.
+        ErrorCase{"E110_ThenE107_LongTextsKeepTheirEnding",
+                  "",
+                  {"-f\"A:\\" + std::string(250, 'Z')},
+                  true,
+                  {Shortened("Setup was started with a command line argument that contained an incomplete "
+                             "parameter quote '",
+                             "\"A:\\" + std::string(250, 'Z') + " ", "'. Error 110."),
+                   Shortened("Setup is unable to locate the script file <", "A:\\" + std::string(250, 'Z') + " ",
+                             "> which is needed to complete the installation. Error 107.")},
                   {},
                   false}),
     [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
@@ -463,15 +487,54 @@ TEST_F(LauncherTest, NoTimerClosesAtOnceAfterTheHandOff)
 TEST_F(LauncherTest, ArgumentsBeyondTheLineBufferAreLeftOut)
 {
     // 282 characters, "-s" and their blanks fit the 299 of the joined text,
-    // so -s is read; the passed-on text then gives "-s" up for the default
-    // script path.
+    // but the passed-on text gives "-s" up for the default script path: the
+    // options are those of the text passed on, so a logo is shown.
     std::string big(282, 'Q');
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, "-s"}});
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
+    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
     // An argument that does not fit the joined text is not read at all.
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, std::string(20, 'R'), "-s"}});
     EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+}
+
+TEST_F(LauncherTest, EngineOptionThatGivesWayIsNotActedOn)
+{
+    // "-e" cannot follow 282 characters on the passed-on text: the engine is
+    // written under the name the deleter, without "-e", looks for.
+    std::string big(282, 'Q');
+    start("", Launch{{big, "-e"}});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+    ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
+    auto exec = machine->events("exec", "QM20DEL");
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_EQ(exec[0]["program"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(exec[0]["rc"], "0");
+    EXPECT_TRUE(machine->events("msgbox").empty());
+    EXPECT_EQ(machine->events("exit", "QM20INST").size(), 1u);
+}
+
+TEST_F(LauncherTest, FailingSleepsNeverTurnAWaitIntoABusyLoop)
+{
+    // The logo waits out its minimum time and the deleter its second after
+    // the engine: each sleep that fails ends its wait.
+    Launch l;
+    l.disk["setup.lgo"] = "Tarix\n";
+    l.env["OS2HOST_CLOCK_SCALE"] = "20"; // the engine's request comes within the logo's time
+    start("[faults]\nDosSleep = 5\n", l);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(onlySession()["rc"], "0");
+    ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
+    std::map<std::string, int> sleeps;
+    for (Event& f : machine->events("fault"))
+        if (f["call"] == "DosSleep")
+            sleeps[f["module"]]++;
+    EXPECT_LE(sleeps["QM20SET"], 1);
+    EXPECT_LE(sleeps["QM20DEL"], 1);
+    EXPECT_EQ(sleeps.size(), sleeps.count("QM20SET") + sleeps.count("QM20DEL"));
+    for (const char* m : {"QM20SET", "QM20DEL", "QM20INST"})
+        EXPECT_EQ(machine->events("exit", m).size(), 1u) << m;
 }
 
 TEST_F(LauncherTest, TempTooLongForItsBufferIsPassedOver)

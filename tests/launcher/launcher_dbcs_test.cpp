@@ -11,15 +11,20 @@
 #include <gtest/gtest.h>
 
 
+#include <string>
+
 #include "cmdline.h"
 #include "launcher_state.h"
+#include "messages.h"
 #include "strutil.h"
 
-// Boxes are not shown; they are counted.
+// Boxes are not shown; they are counted, and the last text is kept.
 static int g_boxCount;
-ULONG WinMessageBox(HWND, HWND, PCSZ, PCSZ, ULONG, ULONG)
+static std::string g_lastBox;
+ULONG WinMessageBox(HWND, HWND, PCSZ text, PCSZ, ULONG, ULONG)
 {
     g_boxCount++;
+    g_lastBox = text ? text : "";
     return 1;
 }
 
@@ -64,6 +69,29 @@ TEST_F(DbcsTest, OptionValueKeepsWholeCharacters)
     EXPECT_EQ(std::string(g_launcher.scriptPath), std::string("A:\\") + kKanji + "X.INS");
     EXPECT_EQ(g_launcher.noLogo, 1);
     EXPECT_EQ(g_boxCount, 1); // the script is not there: Error 107
+}
+
+// A long insert is shortened by whole characters: no lone lead byte before
+// the template's ending, which always shows.
+TEST_F(DbcsTest, LongInsertIsShortenedByWholeCharacters)
+{
+    const std::string tail = "> which is needed to complete the installation. Error 107.";
+    for (const char* lead : {"", "A"}) // the cut falls on either byte of a character
+    {
+        std::string path = std::string("A:\\") + lead;
+        while (path.size() < 250)
+            path += kKanji;
+        g_launcher.scriptGiven = 1;
+        ShowLauncherError(MSG_SCRIPT_NOT_FOUND, path.c_str());
+        ASSERT_GT(g_lastBox.size(), tail.size());
+        EXPECT_LE(g_lastBox.size(), 299u);
+        EXPECT_EQ(g_lastBox.substr(g_lastBox.size() - tail.size()), tail);
+        size_t start = g_lastBox.find('<') + 1;
+        std::string shown = g_lastBox.substr(start, g_lastBox.size() - tail.size() - start);
+        EXPECT_EQ(path.rfind(shown, 0), 0u) << "a beginning of the path";
+        EXPECT_EQ((shown.size() - 3 - strlen(lead)) % 2, 0u) << "whole characters only";
+        EXPECT_GE(shown.size() + 1, 299 - tail.size() - start) << "as much as fits";
+    }
 }
 
 TEST_F(DbcsTest, LeadByteAtTheEndDoesNotSwallowTheTerminator)

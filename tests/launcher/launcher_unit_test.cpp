@@ -200,6 +200,40 @@ TEST_F(LauncherUnitTest, DefaultPathTakesTheRoomOfTheLastArguments)
               std::string(140, 'x') + "  -f" + std::string(g_launcher.scriptPath));
 }
 
+// Where the default path takes the room of the last arguments, the options
+// are those of the text passed on, and a quoted option value is never split:
+// the deleter sees only that text.
+TEST_F(LauncherUnitTest, OptionsAreThoseOfTheTextPassedOn)
+{
+    const ULONG need = 3 + (ULONG)strlen(g_launcher.scriptPath); // " -f" and the path
+    const ULONG room = LAUNCHER_ARGS_SIZE - 1;
+    struct Cut
+    {
+        const char* name;
+        std::string text, passedOn; // passedOn: before " -f" and the path
+        LONG noLogo, engineExe;
+    };
+    const std::string x1(room - need - 2, 'x'); // with its blank, one short of the room
+    const std::string x2(room - need - 4, 'x'); // "-e " and it fit
+    const std::string x3(room - need - 14, 'x'); // would fit up to the blank inside the quotes
+    const Cut cuts[] = {
+        {"EngineOptionThatGivesWay", x1 + " -e ", x1 + " ", 0, 0},
+        {"LaterOptionGivesWay", "-e " + x2 + " -s ", "-e " + x2 + " ", 0, 1},
+        {"QuotedValueGoesWhole", x3 + " -e\"C:\\MY PROG.EXE\" ", x3 + " ", 0, 0},
+        {"EverythingFits", "-s -e ", "-s -e ", 1, 1},
+    };
+    for (const Cut& c : cuts)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.passedOn.size() + need, room);
+        ParseCommandLine(c.text.c_str());
+        EXPECT_EQ(std::string(g_launcher.deleterArgs), c.passedOn + " -f" + g_launcher.scriptPath);
+        EXPECT_EQ(g_launcher.noLogo, c.noLogo);
+        EXPECT_EQ(g_launcher.engineExe, c.engineExe);
+        EXPECT_EQ(g_launcher.scriptGiven, 0);
+    }
+}
+
 struct PathCase
 {
     const char* path;

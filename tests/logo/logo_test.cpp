@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +259,99 @@ TEST_F(LogoProbe, TruncatedPixelsStayZero)
     EXPECT_EQ(lineOf(r.out, "image"), "image 13x7 bits=24 planes=1 cbImage=280 info=64 copied=0");
 }
 
+// An 8-bit "BM" file of `entries` palette entries and its pels as R,G,B rows
+// from the top. `gap` bytes lie between the palette and the pixels, and
+// `offset`, when not 0, replaces the file header's pixel offset.
+std::string ShortPaletteBmp(int headerSize, int cx, int cy, int entries, int gap, std::string* rgb, unsigned offset = 0)
+{
+    auto le = [](std::string* out, unsigned v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out->push_back((char)(v >> (8 * i) & 0xFF));
+    };
+    const int entrySize = headerSize == 12 ? 3 : 4;
+    const int row = (cx + 3) / 4 * 4;
+    const unsigned pixelsAt = 14 + headerSize + entries * entrySize + gap;
+    std::string f = "BM";
+    le(&f, pixelsAt + row * cy, 4);
+    le(&f, 0, 4);
+    le(&f, offset ? offset : pixelsAt, 4);
+    le(&f, headerSize, 4);
+    le(&f, cx, headerSize == 12 ? 2 : 4);
+    le(&f, cy, headerSize == 12 ? 2 : 4);
+    le(&f, 1, 2);
+    le(&f, 8, 2);
+    if (headerSize == 40)
+    {
+        le(&f, 0, 4);            // uncompressed
+        le(&f, row * cy, 4);
+        le(&f, 2835, 4);
+        le(&f, 2835, 4);
+        le(&f, entries, 4);      // the colours used, which the reader does not need
+        le(&f, 0, 4);
+    }
+    auto colour = [](int i) { return std::array<int, 3>{(i * 7) % 256, 255 - i, (i * 5 + 40) % 256}; };
+    for (int i = 0; i < entries; ++i)
+    {
+        auto c = colour(i);
+        f.push_back((char)c[2]); // blue, green, red
+        f.push_back((char)c[1]);
+        f.push_back((char)c[0]);
+        if (entrySize == 4)
+            f.push_back(0);
+    }
+    f.append((size_t)gap, '\x55');
+    std::vector<std::string> rows(cy);
+    for (int y = 0; y < cy; ++y) // bottom-up in the file
+        for (int x = 0; x < row; ++x)
+        {
+            int index = (x * 7 + y * 3) % entries;
+            f.push_back(x < cx ? (char)index : 0);
+            if (x < cx)
+                for (int v : colour(index))
+                    rows[y].push_back((char)v);
+        }
+    rgb->clear();
+    for (int y = cy - 1; y >= 0; --y)
+        *rgb += rows[y];
+    return f;
+}
+
+// A "BM" file whose palette has fewer entries than the bits per pel allow
+// takes its pixels at the file header's offset and only the entries that
+// are there; a pixel offset inside the headers is refused.
+TEST_F(LogoProbe, ShortPalettesTakeThePixelsAtTheFileOffset)
+{
+    struct
+    {
+        const char* name;
+        int header, cx, cy, entries, gap;
+        unsigned offset;
+        bool loads;
+    } cases[] = {
+        {"OS/2 1.x 300x200 of 236 colours", 12, 300, 200, 236, 0, 0, true},
+        {"12-byte header, 252 entries", 12, 13, 7, 252, 0, 0, true},
+        {"40-byte header, 252 entries", 40, 13, 7, 252, 0, 0, true},
+        {"40-byte header, a gap of 6 bytes after 200 entries", 40, 13, 7, 200, 6, 0, true},
+        {"full palette and a gap", 12, 13, 7, 256, 10, 0, true},
+        {"pixel offset inside the information header", 40, 13, 7, 252, 0, 30, false},
+    };
+    for (auto& c : cases)
+    {
+        std::string rgb;
+        m.write("disk/short.bmp", ShortPaletteBmp(c.header, c.cx, c.cy, c.entries, c.gap, &rgb, c.offset));
+        m.write("disk/pels.rgb", "");
+        ProbeResult r = Run({"bitmap", "A:\\short.bmp", "A:\\pels.rgb"});
+        if (!c.loads)
+        {
+            EXPECT_EQ(lineOf(r.out, "bitmap"), "bitmap none") << c.name;
+            continue;
+        }
+        EXPECT_EQ(lineOf(r.out, "bitmap"), "bitmap " + std::to_string(c.cx) + "x" + std::to_string(c.cy) + " bits=8")
+            << c.name;
+        EXPECT_TRUE(m.read("disk/pels.rgb") == rgb) << c.name;
+    }
+}
+
 TEST_F(LogoProbe, ConversionSizes)
 {
     struct
@@ -268,8 +362,10 @@ TEST_F(LogoProbe, ConversionSizes)
         {"gen-win-8.bmp", "image 13x7 bits=8 planes=1 cbImage=112 info=1088 copied=112"},
         {"gen-os2-1.bmp", "image 13x7 bits=1 planes=1 cbImage=28 info=72 copied=28"},
         {"gen-os2v2-24.bmp", "image 13x7 bits=24 planes=1 cbImage=280 info=64 copied=280"},
-        // A Windows 3 file's pixels follow its palette; its pixel offset is not read.
-        {"hos-offbits-eof.bmp", "image 13x7 bits=8 planes=1 cbImage=112 info=1088 copied=112"},
+        // With a file header the pixels are at its offset: one beyond the end
+        // of the file copies nothing, one inside the headers is refused.
+        {"hos-offbits-eof.bmp", "image 13x7 bits=8 planes=1 cbImage=112 info=1088 copied=0"},
+        {"hos-offbits-inhdr.bmp", "image none"},
         {"hos-trunc-fh.bmp", "image none"},
     };
     for (auto& c : cases)

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 #include <time.h>
@@ -19,6 +20,18 @@ using qmtest::Machine;
 
 namespace
 {
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+#else
+const bool kSanitized = false;
+#endif
 
 const int kScale = 10;
 const int kScreenCx = 1024, kScreenCy = 768;
@@ -55,8 +68,10 @@ std::vector<uint32_t> ReadPng(const fs::path& path, int* cx, int* cy)
 class LogoWindowTest : public ::testing::Test
 {
   protected:
+    // With a limit (megabytes), the launcher runs under `ulimit -v` of it;
+    // not in a sanitizer build, whose shadow memory needs far more.
     void Start(const std::string& ini = "", const std::vector<std::string>& args = {},
-               const std::string& program = "QM20SET.EXE")
+               const std::string& program = "QM20SET.EXE", long addressLimitMb = 0)
     {
         if (!machine)
             machine = std::make_unique<Machine>(ini);
@@ -66,7 +81,16 @@ class LogoWindowTest : public ::testing::Test
         std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"},
                                                {"OS2HOST_CLOCK_SCALE", std::to_string(kScale)},
                                                {"OS2HOST_SNAPSHOTS", (machine->root() / "snap").string()}};
-        exitCode = machine->run(exe, args, machine->drive('A'), env, std::chrono::seconds(60));
+        if (addressLimitMb > 0 && !kSanitized)
+        {
+            std::vector<std::string> shell{"-c", "ulimit -v " + std::to_string(addressLimitMb * 1024) +
+                                                     " && exec \"$0\" \"$@\"",
+                                           exe.string()};
+            shell.insert(shell.end(), args.begin(), args.end());
+            exitCode = machine->run("/bin/sh", shell, machine->drive('A'), env, std::chrono::seconds(60));
+        }
+        else
+            exitCode = machine->run(exe, args, machine->drive('A'), env, std::chrono::seconds(60));
         ASSERT_EQ(exitCode, 0);
         machine->waitForExit("QM20DEL", std::chrono::seconds(60));
     }
@@ -306,5 +330,82 @@ TEST_F(LogoWindowTest, NoLogoWithTheOption)
     Event session = Only(machine->events("session", "QM20SET"));
     EXPECT_EQ(session["inputs"], "-s  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
 }
+
+// Descriptions too big for the machine. A process has `privatemem` of page
+// memory (448 MB unless the machine says otherwise) and the launcher a page
+// per line: a description beyond it gives no text logo, and the next kind of
+// logo is shown. A text logo far taller than the screen costs no more than
+// the screen, and its snapshot is of the part on the screen. Either way the
+// launcher runs in its memory and address space (`ulimit -v` of privatemem
+// and 256 MB) and hands over.
+struct BigLogo
+{
+    const char* name;
+    long privateMb;
+    std::function<void(std::ofstream&)> write;
+    const char* logoTemplate; // the logo shown
+};
+
+void PrintTo(const BigLogo& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BigLogoTest : public LogoWindowTest, public ::testing::WithParamInterface<BigLogo>
+{
+};
+
+TEST_P(BigLogoTest, LauncherRunsInItsMemoryAndHandsOver)
+{
+    const BigLogo& c = GetParam();
+    std::string ini = "[system]\nprivatemem = " + std::to_string(c.privateMb) + "M\n";
+    machine = std::make_unique<Machine>(ini);
+    {
+        std::ofstream out(machine->drive('A') / "setup.lgo", std::ios::binary);
+        c.write(out);
+    }
+    Start(ini, {}, "QM20SET.EXE", c.privateMb + 256);
+    Event logo = Only(Shown());
+    EXPECT_EQ(logo["template"], c.logoTemplate);
+    Event session = Only(machine->events("session", "QM20SET"));
+    EXPECT_EQ(session["rc"], "0");
+    EXPECT_EQ(Only(machine->events("exit", "QM20SET"))["code"], "0");
+
+    // The snapshot is of what the screen shows of the window.
+    int cx = 0, cy = 0;
+    ASSERT_FALSE(ReadPng(SnapshotOf(logo["handle"]), &cx, &cy).empty());
+    long x = Num(logo, "x"), y = Num(logo, "y");
+    EXPECT_EQ(cx, std::min<long>(x + Num(logo, "cx"), kScreenCx) - std::max<long>(x, 0));
+    EXPECT_EQ(cy, std::min<long>(y + Num(logo, "cy"), kScreenCy) - std::max<long>(y, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BigLogoTest,
+    ::testing::Values(
+        // 50 million lines of "a": far beyond the default 448 MB.
+        BigLogo{"HundredMegabytes", 448,
+                [](std::ofstream& out) {
+                    std::string chunk;
+                    for (int i = 0; i < 100000; ++i)
+                        chunk += "a\n";
+                    for (int i = 0; i < 500; ++i)
+                        out << chunk;
+                },
+                "7500"},
+        // 30,000 lines fit the memory; the window is some 990,000 pels high.
+        BigLogo{"FarTallerThanTheScreen", 448,
+                [](std::ofstream& out) {
+                    for (int i = 0; i < 30000; ++i)
+                        out << "Line " << i << " of the logo\n";
+                },
+                "7501"},
+        // 200 lines, two pages each, do not fit in 1 MB.
+        BigLogo{"BeyondAPrivateMemoryOfOneMegabyte", 1,
+                [](std::ofstream& out) {
+                    for (int i = 0; i < 200; ++i)
+                        out << "Line " << i << "\n";
+                },
+                "7500"}),
+    [](const ::testing::TestParamInfo<BigLogo>& i) { return std::string(i.param.name); });
 
 } // namespace

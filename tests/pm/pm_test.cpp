@@ -713,6 +713,43 @@ TEST(Snapshot, EachPaintedTopLevelWindowIsWrittenAndJournaled)
     EXPECT_GT(cx, 0);
 }
 
+// A window's surface and snapshot hold its part on the screen (800 x 600
+// here): a window of 100000 x 100000 pels costs no more than the screen, and
+// a move that brings more of a window into view paints it anew.
+TEST(Snapshot, OnlyThePartOnTheScreenIsKeptAndShown)
+{
+    PmMachine m;
+    m.mkdir("snaps");
+    m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+    ProbeResult r = m.run({"offscreen"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"paint 1 100000x100000", "paint 2 300x200", "paint 3 300x200"}));
+    auto snaps = m.events("snapshot");
+    ASSERT_EQ(snaps.size(), 3u);
+    struct Want
+    {
+        LONG cx, cy, red; // size, and the red corner's size at the bottom left
+    };
+    const Want want[] = {{800, 600, 0}, {290, 190, 10}, {300, 200, 20}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        os2host::Surface s;
+        ASSERT_TRUE(os2host::readPng(snaps[i]["file"].get<std::string>(), &s)) << i;
+        EXPECT_EQ(s.cx, want[i].cx) << i;
+        EXPECT_EQ(s.cy, want[i].cy) << i;
+        if (s.cx != want[i].cx || s.cy != want[i].cy)
+            continue;
+        auto at = [&](LONG x, LONG y) { return s.pels[(size_t)y * (size_t)s.cx + (size_t)x]; };
+        EXPECT_EQ(at(0, 0), want[i].red ? 0xFF0000u : 0xFFFFFFu) << i;
+        if (want[i].red)
+        {
+            EXPECT_EQ(at(want[i].red - 1, want[i].red - 1), 0xFF0000u) << i;
+            EXPECT_EQ(at(want[i].red, want[i].red), 0xFFFFFFu) << i;
+        }
+        EXPECT_EQ(at(s.cx - 1, s.cy - 1), 0xFFFFFFu) << i;
+    }
+}
+
 TEST(Snapshot, ActiveDialogHasADarkBlueTitleBarOnPaleGrey)
 {
     PmMachine m;

@@ -51,6 +51,13 @@ static void Log(const char* who, ULONG msg)
     fflush(stdout);
 }
 
+// A standard window of class `cls` (registered here with `proc`).
+static HWND StdWindow(const char* cls, PFNWP proc, ULONG fcf, HWND* client)
+{
+    WinRegisterClass(hab, cls, proc, 0, 0);
+    return WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, cls, "", 0, 0, 0, client);
+}
+
 // ---- order: the messages of WinCreateStdWindow and a short message loop ----
 static int closeInCreate;
 
@@ -111,10 +118,8 @@ static MRESULT EXPENTRY QuietProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 static int PeekQuit(void)
 {
-    WinRegisterClass(hab, "ProbeQuiet", QuietProc, 0, 0);
-    ULONG fcf = 0;
     HWND client;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "ProbeQuiet", "", 0, 0, 0, &client);
+    HWND frame = StdWindow("ProbeQuiet", QuietProc, 0, &client);
     WinPostMsg(client, WM_USER, 0, 0);
     WinPostMsg(client, WM_CLOSE, 0, 0);
     WinPostMsg(client, WM_USER, 0, 0);
@@ -159,10 +164,8 @@ static MRESULT EXPENTRY TimerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 static int Timer(void)
 {
-    WinRegisterClass(hab, "ProbeTimer", TimerProc, 0, 0);
-    ULONG fcf = FCF_TASKLIST;
     HWND client;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "ProbeTimer", "", 0, 0, 0, &client);
+    HWND frame = StdWindow("ProbeTimer", TimerProc, FCF_TASKLIST, &client);
     printf("start at=%lu\n", (unsigned long)WinGetCurrentTime(hab));
     ULONG id = WinStartTimer(hab, client, 3000, 15000);
     printf("timer=%u\n", (unsigned)id);
@@ -440,6 +443,51 @@ static int Modeless(int closeIt)
     return 0;
 }
 
+// ---- offscreen: a window far larger than the screen, then one moved into view ----
+static int offscreenPaints;
+
+static MRESULT EXPENTRY OffscreenProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_PAINT)
+    {
+        RECTL r;
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &r);
+        WinFillRect(hps, &r, CLR_WHITE);
+        RECTL corner = {0, 0, 20, 20}; // the window's lower left corner
+        WinFillRect(hps, &corner, CLR_RED);
+        WinEndPaint(hps);
+        offscreenPaints++;
+        printf("paint %d %ldx%ld\n", offscreenPaints, (long)r.xRight, (long)r.yTop);
+        fflush(stdout);
+        return 0;
+    }
+    if (msg == WM_TIMER) // the loop has been idle: what was painted is shown
+    {
+        HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+        if (offscreenPaints == 1) // partly below and left of the screen
+            WinSetWindowPos(frame, HWND_TOP, -10, -10, 300, 200, SWP_MOVE | SWP_SIZE);
+        else if (offscreenPaints == 2) // a move that brings the rest into view
+            WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MOVE);
+        else
+            WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+static int Offscreen(void)
+{
+    HWND client;
+    HWND frame = StdWindow("ProbeOffscreen", OffscreenProc, 0, &client);
+    WinSetWindowPos(frame, HWND_TOP, -50000, -50000, 100000, 100000, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    WinStartTimer(hab, client, 1, 100);
+    QMSG q;
+    while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &q);
+    WinDestroyWindow(frame);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -473,6 +521,8 @@ int main(int argc, char** argv)
         rc = Mute(argc - 2, argv + 2);
     else if (!strcmp(mode, "post"))
         rc = Send(BMSG_POST);
+    else if (!strcmp(mode, "offscreen"))
+        rc = Offscreen();
     else if (!strcmp(mode, "modeless"))
         rc = Modeless(argc > 2 && !strcmp(argv[2], "close"));
     WinDestroyMsgQueue(hmq);

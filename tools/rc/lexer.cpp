@@ -1,6 +1,7 @@
 #include "lexer.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace rc
@@ -89,9 +90,14 @@ void Lexer::lineMarker()
         ++p;
     if (p < eol && std::isdigit((unsigned char)text_[p]))
     {
-        long n = 0;
+        // Line numbers go up to 2147483647, as the C preprocessor's do.
+        long long n = 0;
         while (p < eol && std::isdigit((unsigned char)text_[p]))
+        {
             n = n * 10 + (text_[p++] - '0');
+            if (n > INT_MAX)
+                throw Error(file_, line_, "line number out of range");
+        }
         while (p < eol && text_[p] == ' ')
             ++p;
         if (p < eol && text_[p] == '"')
@@ -120,7 +126,8 @@ void Lexer::skipSpace(bool* sawSpace)
         char c = text_[pos_];
         if (c == '\n')
         {
-            ++line_;
+            if (line_ < INT_MAX) // past the last line number the count stays there
+                ++line_;
             ++pos_;
             atLineStart_ = true;
             *sawSpace = true;

@@ -649,13 +649,19 @@ class Parser
 
 } // namespace
 
+bool compilePreprocessed(const PreprocessOptions& opt, Preprocessed pp, const std::string& script,
+                         ResourceSet* out)
+{
+    Parser p(opt, std::move(pp), script, out, 0);
+    return p.run();
+}
+
 bool compileScript(const PreprocessOptions& opt, const std::string& script, ResourceSet* out)
 {
     Preprocessed pp;
     if (!preprocess(opt, script, &pp))
         return false;
-    Parser p(opt, std::move(pp), script, out, 0);
-    return p.run();
+    return compilePreprocessed(opt, std::move(pp), script, out);
 }
 
 } // namespace rc

@@ -24,5 +24,9 @@ struct ResourceSet
 // rcincludes) to `out`. Throws Error for a script error; returns false when
 // the preprocessor failed (it has printed why).
 bool compileScript(const PreprocessOptions& opt, const std::string& script, ResourceSet* out);
+// The same on a script that has been preprocessed already (`pp`, with its
+// line markers and macros); `script` names it for messages and file look-ups.
+bool compilePreprocessed(const PreprocessOptions& opt, Preprocessed pp, const std::string& script,
+                         ResourceSet* out);
 
 } // namespace rc

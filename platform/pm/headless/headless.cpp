@@ -69,12 +69,20 @@ POINTL onScreen(HWND hwnd, POINTL p)
 // Every control a line's actions are aimed at must be in the window that
 // takes the line; a line for another dialog's controls is a mistake in the
 // script, and carrying out the rest of it would answer the dialog wrongly.
-void checkControls(HWND hwnd, const os2host::InputLine& line)
+const os2host::InputAction* missingControl(HWND hwnd, const os2host::InputLine& line)
 {
     for (const os2host::InputAction& a : line.actions)
         if (ULONG id = a.control(); id && !WinWindowFromID(hwnd, id))
-            os2host::inputScriptError(line.number, "'" + line.target + "' has no control " + std::to_string(id) +
-                                                       " (" + a.verb + " " + a.args[0] + ")");
+            return &a;
+    return nullptr;
+}
+
+void checkControls(HWND hwnd, const os2host::InputLine& line)
+{
+    if (const os2host::InputAction* a = missingControl(hwnd, line))
+        os2host::inputScriptError(line.number, "'" + line.target + "' has no control " +
+                                                   std::to_string(a->control()) + " (" + a->verb + " " +
+                                                   a->args[0] + ")");
 }
 
 // Each action is carried out, and what it caused is dispatched, before the
@@ -227,6 +235,19 @@ bool noClipboardGet(std::string*) { return false; }
 void notBusy(bool) {}
 
 } // namespace
+
+} // namespace display
+
+bool pm::playInputActions(HWND hwnd, const os2host::InputLine& line)
+{
+    if (display::missingControl(hwnd, line))
+        return false;
+    display::perform(hwnd, line);
+    return true;
+}
+
+namespace display
+{
 
 const Backend headlessBackend = {
     "headless", init, noWindow, noWindow, shown, moved, noWindow, present, noFd, noEvents, idle,

@@ -37,13 +37,16 @@ namespace display
 namespace
 {
 
-// The last presented pixels of a window, and where PM wants it.
+// The last presented pixels of a window, and where PM wants it. The X
+// window covers the part of the PM window on the screen, which is what its
+// surface holds (an X window cannot be larger than 32767 pels anyway).
 struct XWin
 {
     ::Window xw = 0;
     bool wantShown = false;
     bool mapped = false;
-    LONG x = 0, y = 0, cx = 0, cy = 0; // PM placement (origin bottom left)
+    LONG x = 0, y = 0;     // PM placement of the window (origin bottom left)
+    RECTL seen{0, 0, 0, 0}; // its part on the screen, in window coordinates
     XImage* image = nullptr;
 };
 
@@ -137,7 +140,17 @@ HWND hwndOf(::Window xw)
 }
 
 // X counts y from the top of the screen, PM from the bottom.
-int xTop(const XWin& w) { return (int)(screenCy - (w.y + w.cy)); }
+int xLeft(const XWin& w) { return (int)(w.x + w.seen.xLeft); }
+int xTop(const XWin& w) { return (int)(screenCy - (w.y + w.seen.yTop)); }
+unsigned xWidth(const XWin& w) { return (unsigned)std::max<LONG>(w.seen.xRight - w.seen.xLeft, 1); }
+unsigned xHeight(const XWin& w) { return (unsigned)std::max<LONG>(w.seen.yTop - w.seen.yBottom, 1); }
+
+void place(XWin* w, const pm::Window* pw)
+{
+    w->x = pw->x;
+    w->y = pw->y;
+    w->seen = pm::visiblePart(pw);
+}
 
 void kickIfQueued()
 {
@@ -183,11 +196,12 @@ void putRect(XWin& w, int x, int y, int cx, int cy)
         XPutImage(dpy, w.xw, gc, w.image, x, y, x, y, (unsigned)(right - x), (unsigned)(bottom - y));
 }
 
-// Maps or unmaps the window as PM's visibility and size say: an X window
-// cannot be empty, so a PM window without area stays off the screen.
+// Maps or unmaps the window as PM's visibility and placement say: an X
+// window cannot be empty, so a PM window without area on the screen stays
+// unmapped.
 void syncMapping(HWND h, XWin& w)
 {
-    bool want = w.wantShown && w.cx > 0 && w.cy > 0;
+    bool want = w.wantShown && w.seen.xRight > w.seen.xLeft && w.seen.yTop > w.seen.yBottom;
     if (want == w.mapped)
         return;
     w.mapped = want;
@@ -294,10 +308,7 @@ void windowCreated(HWND h)
     if (!pw || !dpy)
         return;
     XWin w;
-    w.x = pw->x;
-    w.y = pw->y;
-    w.cx = pw->cx;
-    w.cy = pw->cy;
+    place(&w, pw);
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.background_pixmap = None; // never cleared by the server: no flicker
@@ -305,8 +316,7 @@ void windowCreated(HWND h)
     a.colormap = colormap;
     a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
                    KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
-    w.xw = XCreateWindow(dpy, root, w.x, xTop(w), (unsigned)std::max<LONG>(w.cx, 1),
-                         (unsigned)std::max<LONG>(w.cy, 1), 0, depth, InputOutput, visual,
+    w.xw = XCreateWindow(dpy, root, xLeft(w), xTop(w), xWidth(w), xHeight(w), 0, depth, InputOutput, visual,
                          CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);
     std::string title = pw->text.empty() ? os2host::moduleName() : pw->text;
     XStoreName(dpy, w.xw, title.c_str());
@@ -345,17 +355,14 @@ void windowShown(HWND h, bool shown)
     flush();
 }
 
-void windowMoved(HWND h, LONG x, LONG y, LONG cx, LONG cy)
+void windowMoved(HWND h, LONG, LONG, LONG, LONG)
 {
     XWin* w = winOf(h);
-    if (!w)
+    pm::Window* pw = pm::find(h);
+    if (!w || !pw)
         return;
-    w->x = x;
-    w->y = y;
-    w->cx = cx;
-    w->cy = cy;
-    XMoveResizeWindow(dpy, w->xw, x, xTop(*w), (unsigned)std::max<LONG>(cx, 1),
-                      (unsigned)std::max<LONG>(cy, 1));
+    place(w, pw);
+    XMoveResizeWindow(dpy, w->xw, xLeft(*w), xTop(*w), xWidth(*w), xHeight(*w));
     syncMapping(h, *w);
     flush();
 }
