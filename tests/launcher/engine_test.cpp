@@ -360,7 +360,11 @@ TEST_P(DeleterEngineEndTest, AnEngineThatDidNotFinishIsReported)
     if (c.signal)
         kill(std::stoi(engine), c.signal);
     else
-        machine.writeFile(del.parent_path() / "STOP", std::string((size_t)c.code, 'x'));
+    {
+        // Whole at once: the engine takes the size of the file it sees.
+        machine.writeFile(del.parent_path() / "STOP.NEW", std::string((size_t)c.code, 'x'));
+        fs::rename(del.parent_path() / "STOP.NEW", del.parent_path() / "STOP");
+    }
     ASSERT_TRUE(machine.waitForExit("QM20DEL"));
     Machine::stop(pid);
     auto boxes = machine.events("msgbox", "QM20DEL");
