@@ -6,6 +6,10 @@ if(QM_WERROR)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-stringop-truncation -Wno-format-truncation)
+  # g++ 12 at -O2 and above warns falsely inside std::string's operator+.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+  endif()
 endif()
 
 if(QM_SANITIZE)
