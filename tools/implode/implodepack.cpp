@@ -18,8 +18,7 @@
 // is: a walk cut short would miss sources, and then the path would no longer
 // be the cheapest (on long runs of one byte between short words that cost
 // several per cent).  Copies of length 2 take the nearest position of the
-// same byte pair, from short chains of the positions of the last 256 bytes
-// by a hash of their pair.
+// same byte pair, from a table of the newest position of every pair.
 //
 // A segment starts with trees that hold the dictionary's reach of bytes
 // before it: a thread that has just packed the segment before has them, any
@@ -57,7 +56,6 @@ constexpr uint32_t kRing = 8192; // longer than the largest distance
 // near the processor; a tree that holds two kinds of leading bytes is
 // still searched right.
 constexpr uint32_t kHashBits = 14;
-constexpr uint32_t kPairBits = 12; // the byte-pair chains' hash
 // The cost of a position not reached yet.  Costs stay below 2^31 (a
 // segment's bits stay below 2^21), so signed comparisons order them.
 constexpr uint32_t kNone = 0x7FFFFFFFu;
@@ -171,11 +169,9 @@ struct Packer
     uint32_t packedLength[kMaxCopy + 1 + kLanes];
     uint32_t root[1u << kHashBits]; // newest node by hash of the leading three bytes
     uint32_t child[2 * kRing];      // per node: the trees below it, lesser then greater
-    // newest position of each hash of a byte pair, and for each of the last
-    // 256 positions the one before it with the same hash; positions modulo 2^16
-    uint16_t pairHead[1u << kPairBits];
-    uint16_t pairPrev[kShortReach];
-    bool filled;       // the trees and chains hold the reach before filledTo
+    // newest position of each byte pair, modulo 2^16
+    uint16_t pairLast[1u << 16];
+    bool filled;       // the trees and pairs hold the reach before filledTo
     uint32_t filledTo;
     // per segment position: the cheapest way there so far, as its bits times
     // 1024 plus the length of the last item (1 for a literal), so that one
@@ -224,10 +220,13 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
 
 // Inserts pos into its tree and writes the nearest source for each length
 // of 3 or more that it reaches at out, as ranges of increasing length.
-// Returns the end of what it wrote.  Needs at least 3 bytes at pos.
+// Returns the end of what it wrote.  Needs at least 3 bytes at pos; kFar:
+// at least kMaxCopy + 8 bytes, so that 8-byte loads below the limit stay in
+// the input.
+template <bool kFar>
 inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
 {
-    const uint32_t limit = pk.size - pos < kMaxCopy ? pk.size - pos : kMaxCopy;
+    const uint32_t limit = kFar || pk.size - pos >= kMaxCopy ? kMaxCopy : pk.size - pos;
     const uint32_t reach = pk.dictSize;
     const uint8_t* here = pk.in + pos;
     uint32_t* child = pk.child;
@@ -235,37 +234,47 @@ inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
     const uint32_t node = pos + kRing;
     uint32_t candidate = *rootSlot;
     *rootSlot = node;
-    // where the next lesser and greater nodes go, and how much of the key
-    // every node on each side is known to share
     uint32_t* lesser = &child[2 * (pos % kRing)];
     uint32_t* greater = lesser + 1;
-    // a tree may mix leading bytes that share a hash, so nothing is known yet
     uint32_t lesserLength = 0, greaterLength = 0;
     uint32_t best = 2;
     for (;;)
     {
-        uint32_t distance = node - candidate;
-        if (distance > reach)
-        {
-            *lesser = kNoNode;
-            *greater = kNoNode;
-            return out;
-        }
-        uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
+        const uint32_t distance = node - candidate;
+        if (distance > reach) break;
+        const uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
         const uint8_t* there = here - distance;
-        uint32_t length = known + CommonLength(here + known, there + known, limit - known);
+        uint32_t length;
+        if (kFar)
+        {
+            uint64_t x, y;
+            memcpy(&x, here + known, 8);
+            memcpy(&y, there + known, 8);
+            length = known;
+            while (x == y)
+            {
+                length += 8;
+                if (length >= kMaxCopy) break;
+                memcpy(&x, here + length, 8);
+                memcpy(&y, there + length, 8);
+            }
+            if (x != y) length += static_cast<uint32_t>(__builtin_ctzll(x ^ y)) >> 3;
+            if (length > kMaxCopy) length = kMaxCopy;
+        }
+        else
+            length = known + CommonLength(here + known, there + known, limit - known);
         uint32_t* pair = &child[2 * (candidate % kRing)];
         if (length > best)
         {
             best = length;
             *out++ = Match{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
-        }
-        if (length == limit)
-        {
-            // the same bytes as far as they count: pos takes its place
-            *lesser = pair[0];
-            *greater = pair[1];
-            return out;
+            if (length >= limit)
+            {
+                // the same bytes as far as they count: pos takes its place
+                *lesser = pair[0];
+                *greater = pair[1];
+                return out;
+            }
         }
         if (there[length] < here[length])
         {
@@ -282,6 +291,15 @@ inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
             greaterLength = length;
         }
     }
+    *lesser = kNoNode;
+    *greater = kNoNode;
+    return out;
+}
+
+inline Match* FindMatchesAt(Packer& pk, uint32_t pos, Match* out)
+{
+    return pk.size - pos >= kMaxCopy + 8 ? FindMatches<true>(pk, pos, out)
+                                        : FindMatches<false>(pk, pos, out);
 }
 
 // Offers slot[length] the copy of each length in [from, to]; add is the
@@ -318,33 +336,19 @@ inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict p
 }
 
 // The distance back to the nearest earlier position within the short reach
-// that holds the same two bytes as pos, or kShortReach + 1; and pos joins
-// the pairs.  The chain of a hash runs from newer to older positions; a
-// position whose bytes differ only shares the hash.
+// that holds the same two bytes as pos, or kShortReach + 1; and pos becomes
+// the newest position of its pair.  Positions are kept modulo 2^16: an entry
+// that old points at a position whose bytes differ (else that position
+// would be the entry), so the bytes there decide.
 inline uint32_t NearestPair(Packer& pk, uint32_t pos)
 {
     const uint32_t value = Load16(pk.in + pos);
-    uint16_t* head = &pk.pairHead[(value * 2654435761u) >> (32 - kPairBits)];
-    uint32_t found = kShortReach + 1;
-    uint32_t nearer = 0;
-    for (uint32_t at = *head;;)
-    {
-        // positions are kept modulo 2^16, so one far older may look near
-        // (and lead to a newer one): the bytes there decide, and the walk
-        // only goes further back
-        uint32_t distance = static_cast<uint16_t>(pos - at);
-        if (distance <= nearer || distance > kShortReach || distance > pos) break;
-        nearer = distance;
-        if (Load16(pk.in + pos - distance) == value)
-        {
-            found = distance;
-            break;
-        }
-        at = pk.pairPrev[at % kShortReach];
-    }
-    pk.pairPrev[pos % kShortReach] = *head;
-    *head = static_cast<uint16_t>(pos);
-    return found;
+    uint16_t* last = &pk.pairLast[value];
+    const uint32_t distance = static_cast<uint16_t>(pos - *last);
+    *last = static_cast<uint16_t>(pos);
+    if (distance - 1 < kShortReach && distance <= pos && Load16(pk.in + pos - distance) == value)
+        return distance;
+    return kShortReach + 1;
 }
 
 void PutItem(const Packer& pk, BitWriter& bw, uint32_t pos, uint32_t length, uint32_t distance)
@@ -422,7 +426,7 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
             }
         }
         Match* const longer = m;
-        if (pos + 2 < pk.size) m = FindMatches(pk, pos, m);
+        if (pos + 2 < pk.size) m = FindMatchesAt(pk, pos, m);
         used += static_cast<uint32_t>(m - first);
         uint32_t length = 3;
         for (const Match* r = longer; r < m && length <= room; r++)
@@ -468,13 +472,12 @@ void PrimeSegment(Packer& pk, uint32_t start)
 {
     if (pk.filled && pk.filledTo == start) return;
     memset(pk.root, 0, sizeof pk.root); // kNoNode
-    memset(pk.pairHead, 0, sizeof pk.pairHead);
-    memset(pk.pairPrev, 0, sizeof pk.pairPrev);
+    memset(pk.pairLast, 0, sizeof pk.pairLast);
     uint32_t from = start > pk.dictSize ? start - pk.dictSize : 0;
     for (uint32_t pos = from; pos < start; pos++)
     {
         NearestPair(pk, pos);
-        if (pos + 2 < pk.size) FindMatches(pk, pos, pk.ranges.get());
+        if (pos + 2 < pk.size) FindMatchesAt(pk, pos, pk.ranges.get());
     }
 }
 
