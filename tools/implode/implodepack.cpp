@@ -66,40 +66,60 @@ constexpr uint32_t kLanes = 4;
 // of reach of every position and one comparison tests both.
 constexpr uint32_t kNoNode = 0;
 
-// Bits of every item under the fixed codes.
+// Bits of every item under the fixed codes, and the bits themselves in
+// stream order (first bit in bit 0).
 struct Costs
 {
     uint16_t literal[256];
     uint16_t length[kMaxCopy + 1]; // flag, length code and extra bits
     uint16_t distance[4097];       // distance code and low bits, copies of 3 or more
     uint16_t shortDistance[257];   // the same for copies of length 2
-    uint8_t lengthSymbol[kMaxCopy + 2];
+    uint16_t literalCode[256];
+    uint16_t lengthCode[kMaxCopy + 1];
+    uint16_t distanceCode[4097];
+    uint16_t shortDistanceCode[257];
 };
 
 void BuildCosts(Costs& c, int literalMode, int dictBits)
 {
     for (int b = 0; b < 256; b++)
+    {
         c.literal[b] = static_cast<uint16_t>(1 + (literalMode ? ImplodeLiteralWidths[b] : 8));
+        c.literalCode[b] = static_cast<uint16_t>((literalMode ? ImplodeLiteralCodes[b] : b) << 1);
+    }
     for (int s = 0; s < 16; s++)
     {
         uint32_t first = 2u + ImplodeLengthBases[s];
-        for (uint32_t e = 0; e < (1u << ImplodeLengthExtraBits[s]); e++)
+        for (uint32_t e = 0; e < (1u << ImplodeLengthExtraBits[s]) && first + e <= kMaxCopy; e++)
         {
             uint32_t length = first + e;
-            c.lengthSymbol[length] = static_cast<uint8_t>(s);
-            if (length <= kMaxCopy)
-                c.length[length] =
-                    static_cast<uint16_t>(1 + ImplodeLengthWidths[s] + ImplodeLengthExtraBits[s]);
+            c.length[length] =
+                static_cast<uint16_t>(1 + ImplodeLengthWidths[s] + ImplodeLengthExtraBits[s]);
+            c.lengthCode[length] = static_cast<uint16_t>(
+                1 | ImplodeLengthCodes[s] << 1 | e << (1 + ImplodeLengthWidths[s]));
         }
     }
     for (uint32_t d = 1; d <= 4096; d++)
     {
         uint32_t symbol = (d - 1) >> dictBits;
-        c.distance[d] =
-            symbol < 64 ? static_cast<uint16_t>(ImplodeDistanceWidths[symbol] + dictBits) : 0xFFFF;
+        if (symbol >= 64)
+        {
+            c.distance[d] = 0xFFFF; // out of reach
+            c.distanceCode[d] = 0;
+            continue;
+        }
+        c.distance[d] = static_cast<uint16_t>(ImplodeDistanceWidths[symbol] + dictBits);
+        c.distanceCode[d] = static_cast<uint16_t>(
+            ImplodeDistanceCodes[symbol] |
+            ((d - 1) & ((1u << dictBits) - 1)) << ImplodeDistanceWidths[symbol]);
     }
     for (uint32_t d = 1; d <= kShortReach; d++)
-        c.shortDistance[d] = static_cast<uint16_t>(ImplodeDistanceWidths[(d - 1) >> 2] + 2);
+    {
+        uint32_t symbol = (d - 1) >> 2;
+        c.shortDistance[d] = static_cast<uint16_t>(ImplodeDistanceWidths[symbol] + 2);
+        c.shortDistanceCode[d] = static_cast<uint16_t>(
+            ImplodeDistanceCodes[symbol] | ((d - 1) & 3) << ImplodeDistanceWidths[symbol]);
+    }
 }
 
 struct BitWriter
@@ -137,15 +157,33 @@ struct BitWriter
         acc = 0;
         count = 0;
     }
-    // whole bytes out, the last partial byte's bits left in acc
-    void Settle()
+};
+
+// The bits of one segment, into a buffer with 8 bytes to spare at its end:
+// every item is stored as a whole 8-byte word, of which only the whole bytes
+// count, so no branch asks whether a byte is full.  Fewer than 8 bits wait
+// in acc between items.
+struct SegmentWriter
+{
+    uint8_t* out;
+    size_t pos;
+    uint64_t acc;
+    uint32_t count;
+
+    // value has no bits set above the lowest bits (at most 32)
+    void Put(uint32_t value, uint32_t bits)
     {
-        while (count >= 8)
-        {
-            out[pos++] = static_cast<uint8_t>(acc);
-            acc >>= 8;
-            count -= 8;
-        }
+        acc |= static_cast<uint64_t>(value) << count;
+        count += bits;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        memcpy(out + pos, &acc, 8);
+#else
+        for (int k = 0; k < 8; k++)
+            out[pos + k] = static_cast<uint8_t>(acc >> 8 * k);
+#endif
+        pos += count >> 3;
+        acc >>= count & ~7u;
+        count &= 7;
     }
 };
 
@@ -234,8 +272,8 @@ inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
     const uint32_t node = pos + kRing;
     uint32_t candidate = *rootSlot;
     *rootSlot = node;
-    uint32_t* lesser = &child[2 * (pos % kRing)];
-    uint32_t* greater = lesser + 1;
+    uintptr_t lesser = reinterpret_cast<uintptr_t>(&child[2 * (pos % kRing)]);
+    uintptr_t greater = lesser + sizeof(uint32_t);
     uint32_t lesserLength = 0, greaterLength = 0;
     uint32_t best = 2;
     for (;;)
@@ -244,55 +282,60 @@ inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
         if (distance > reach) break;
         const uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
         const uint8_t* there = here - distance;
+        uint32_t* pair = &child[2 * (candidate % kRing)];
         uint32_t length;
+        uint32_t less;
+        uint64_t x, y;
         if (kFar)
         {
-            uint64_t x, y;
             memcpy(&x, here + known, 8);
             memcpy(&y, there + known, 8);
             length = known;
-            while (x == y)
+            if (__builtin_expect(x == y, 0))
             {
-                length += 8;
-                if (length >= kMaxCopy) break;
-                memcpy(&x, here + length, 8);
-                memcpy(&y, there + length, 8);
+                do
+                {
+                    length += 8;
+                    if (length >= kMaxCopy) break;
+                    memcpy(&x, here + length, 8);
+                    memcpy(&y, there + length, 8);
+                } while (x == y);
             }
             if (x != y) length += static_cast<uint32_t>(__builtin_ctzll(x ^ y)) >> 3;
             if (length > kMaxCopy) length = kMaxCopy;
+            less = __builtin_bswap64(y) < __builtin_bswap64(x);
         }
         else
+        {
             length = known + CommonLength(here + known, there + known, limit - known);
-        uint32_t* pair = &child[2 * (candidate % kRing)];
-        if (length > best)
-        {
-            best = length;
-            *out++ = Match{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
-            if (length >= limit)
-            {
-                // the same bytes as far as they count: pos takes its place
-                *lesser = pair[0];
-                *greater = pair[1];
-                return out;
-            }
+            less = length < limit && there[length] < here[length];
         }
-        if (there[length] < here[length])
+        if (__builtin_expect(length >= limit, 0))
         {
-            *lesser = candidate;
-            lesser = &pair[1];
-            candidate = pair[1];
-            lesserLength = length;
+            if (length > best)
+                *out++ = Match{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+            // the same bytes as far as they count: pos takes its place
+            *reinterpret_cast<uint32_t*>(lesser) = pair[0];
+            *reinterpret_cast<uint32_t*>(greater) = pair[1];
+            return out;
         }
-        else
-        {
-            *greater = candidate;
-            greater = &pair[0];
-            candidate = pair[0];
-            greaterLength = length;
-        }
+        out->to = static_cast<uint16_t>(length);
+        out->distance = static_cast<uint16_t>(distance);
+        out += length > best;
+        best = length > best ? length : best;
+        // the step down, without a branch on its side
+        const uintptr_t mask = 0 - static_cast<uintptr_t>(less);
+        const uint32_t mask32 = static_cast<uint32_t>(mask);
+        *reinterpret_cast<uint32_t*>(greater ^ ((lesser ^ greater) & mask)) = candidate;
+        const uintptr_t next = reinterpret_cast<uintptr_t>(pair + less);
+        lesser ^= (lesser ^ next) & mask;
+        greater = next ^ ((next ^ greater) & mask);
+        lesserLength ^= (lesserLength ^ length) & mask32;
+        greaterLength = length ^ ((length ^ greaterLength) & mask32);
+        candidate = *reinterpret_cast<const uint32_t*>(next);
     }
-    *lesser = kNoNode;
-    *greater = kNoNode;
+    *reinterpret_cast<uint32_t*>(lesser) = kNoNode;
+    *reinterpret_cast<uint32_t*>(greater) = kNoNode;
     return out;
 }
 
@@ -335,42 +378,19 @@ inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict p
 #endif
 }
 
-// The distance back to the nearest earlier position within the short reach
-// that holds the same two bytes as pos, or kShortReach + 1; and pos becomes
-// the newest position of its pair.  Positions are kept modulo 2^16: an entry
-// that old points at a position whose bytes differ (else that position
-// would be the entry), so the bytes there decide.
-inline uint32_t NearestPair(Packer& pk, uint32_t pos)
-{
-    const uint32_t value = Load16(pk.in + pos);
-    uint16_t* last = &pk.pairLast[value];
-    const uint32_t distance = static_cast<uint16_t>(pos - *last);
-    *last = static_cast<uint16_t>(pos);
-    if (distance - 1 < kShortReach && distance <= pos && Load16(pk.in + pos - distance) == value)
-        return distance;
-    return kShortReach + 1;
-}
-
-void PutItem(const Packer& pk, BitWriter& bw, uint32_t pos, uint32_t length, uint32_t distance)
+// One item: a literal (length 1) or a copy, at most 30 bits.
+inline void PutItem(const Costs& c, SegmentWriter& w, uint8_t byte, uint32_t length,
+                    uint32_t distance)
 {
     if (length == 1)
     {
-        uint8_t b = pk.in[pos];
-        bw.Put(0, 1);
-        if (pk.literalMode)
-            bw.Put(ImplodeLiteralCodes[b], ImplodeLiteralWidths[b]);
-        else
-            bw.Put(b, 8);
+        w.Put(c.literalCode[byte], c.literal[byte]);
         return;
     }
-    int s = pk.costs.lengthSymbol[length];
-    bw.Put(1, 1);
-    bw.Put(ImplodeLengthCodes[s], ImplodeLengthWidths[s]);
-    bw.Put(length - 2 - ImplodeLengthBases[s], ImplodeLengthExtraBits[s]);
-    int low = length == 2 ? 2 : pk.dictBits;
-    uint32_t symbol = (distance - 1) >> low;
-    bw.Put(ImplodeDistanceCodes[symbol], ImplodeDistanceWidths[symbol]);
-    bw.Put((distance - 1) & ((1u << low) - 1), low);
+    uint32_t lengthBits = c.length[length];
+    uint32_t code = length == 2 ? c.shortDistanceCode[distance] : c.distanceCode[distance];
+    uint32_t bits = length == 2 ? c.shortDistance[distance] : c.distance[distance];
+    w.Put(c.lengthCode[length] | code << lengthBits, lengthBits + bits);
 }
 
 // Doubles the room for match ranges, keeping the first `used`.
@@ -384,7 +404,7 @@ void GrowRanges(Packer& pk, uint32_t used)
 }
 
 // Finds the cheapest parse of [start, end) and writes it.
-void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
+void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
 {
     const uint32_t n = end - start;
     uint32_t* cost = pk.cost.data();
@@ -412,18 +432,26 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
         if (pk.rangeRoom < used + kMaxCopy + 1) GrowRanges(pk, used);
         Match* const first = pk.ranges.get() + used;
         Match* m = first;
-        uint32_t pairDistance = NearestPair(pk, pos);
         // copies end inside the segment
         const uint32_t room = n - i;
-        if (pairDistance <= kShortReach)
         {
-            *m++ = Match{2, static_cast<uint16_t>(pairDistance)};
-            if (room >= 2)
-            {
-                uint32_t copy = ((base + pk.costs.shortDistance[pairDistance]) << 10) + shortLength;
-                uint32_t old = cost[i + 2];
-                cost[i + 2] = copy < old ? copy : old;
-            }
+            // the nearest earlier position of the same byte pair, without a
+            // branch on what the bytes say.  Positions are kept modulo 2^16:
+            // an entry that old points at a position whose bytes differ (else
+            // that position would be the entry), so the bytes there decide.
+            const uint32_t value = Load16(in + pos);
+            uint16_t* last = &pk.pairLast[value];
+            const uint32_t distance = static_cast<uint16_t>(pos - *last);
+            *last = static_cast<uint16_t>(pos);
+            const uint32_t near = (distance - 1 < kShortReach) & (distance <= pos);
+            const uint32_t d = near ? distance : 0;
+            const uint32_t found = near & (Load16(in + pos - d) == value) & (room >= 2);
+            *m = Match{2, static_cast<uint16_t>(d)};
+            m += found;
+            uint32_t copy = ((base + pk.costs.shortDistance[d]) << 10) + shortLength;
+            copy = found ? copy : kNone;
+            uint32_t old = cost[i + 2];
+            cost[i + 2] = copy < old ? copy : old;
         }
         Match* const longer = m;
         if (pos + 2 < pk.size) m = FindMatchesAt(pk, pos, m);
@@ -459,7 +487,7 @@ void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
                 r++;
             distance = pk.ranges[r].distance;
         }
-        PutItem(pk, bw, start + from, length, distance);
+        PutItem(pk.costs, bw, pk.in[start + from], length, distance);
     }
     pk.filledTo = end;
     pk.filled = true;
@@ -476,7 +504,7 @@ void PrimeSegment(Packer& pk, uint32_t start)
     uint32_t from = start > pk.dictSize ? start - pk.dictSize : 0;
     for (uint32_t pos = from; pos < start; pos++)
     {
-        NearestPair(pk, pos);
+        pk.pairLast[Load16(pk.in + pos)] = static_cast<uint16_t>(pos);
         if (pos + 2 < pk.size) FindMatchesAt(pk, pos, pk.ranges.get());
     }
 }
@@ -487,7 +515,7 @@ struct SegmentBits
     std::unique_ptr<uint8_t[]> bytes;
     size_t length = 0;
     uint64_t acc = 0;
-    int count = 0;
+    uint32_t count = 0;
 };
 
 struct Job
@@ -537,9 +565,8 @@ void Work(Job& job)
             PrimeSegment(*pk, start);
             SegmentBits& bits = job.out[segment];
             bits.bytes.reset(new uint8_t[((end - start) * 14 + 7) / 8 + 8]);
-            BitWriter bw{bits.bytes.get(), 0, 0, 0};
+            SegmentWriter bw{bits.bytes.get(), 0, 0, 0};
             PackSegment(*pk, bw, start, end);
-            bw.Settle();
             bits.length = bw.pos;
             bits.acc = bw.acc;
             bits.count = bw.count;
@@ -635,7 +662,7 @@ int ImplodePackThreads(const uint8_t* input, size_t size, int literalMode, int d
                    32);
         for (; k < bits.length; k++)
             bw.Put(p[k], 8);
-        bw.Put(static_cast<uint32_t>(bits.acc), bits.count);
+        bw.Put(static_cast<uint32_t>(bits.acc), static_cast<int>(bits.count));
     }
     // end code: a copy of length 519
     bw.Put(1, 1);
