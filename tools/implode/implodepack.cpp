@@ -65,6 +65,11 @@ constexpr uint32_t kLanes = 4;
 // The trees hold positions plus kRing, so that 0, their empty link, lies out
 // of reach of every position and one comparison tests both.
 constexpr uint32_t kNoNode = 0;
+// Runs of one byte, three bytes or more, newest last; no window holds more
+// than a quarter of its bytes' worth of them.
+constexpr uint32_t kRunRing = 2048;
+constexpr uint32_t kRunCap = kMaxCopy + 1; // run lengths count up to this
+constexpr uint32_t kRunPairBits = 12;      // runs by a hash of their byte and the next
 
 // Bits of every item under the fixed codes, and the bits themselves in
 // stream order (first bit in bit 0).
@@ -78,6 +83,8 @@ struct Costs
     uint16_t lengthCode[kMaxCopy + 1];
     uint16_t distanceCode[4097];
     uint16_t shortDistanceCode[257];
+    // the farthest distance that costs the same as each distance
+    uint16_t sameCostTo[4097];
 };
 
 void BuildCosts(Costs& c, int literalMode, int dictBits)
@@ -113,6 +120,9 @@ void BuildCosts(Costs& c, int literalMode, int dictBits)
             ImplodeDistanceCodes[symbol] |
             ((d - 1) & ((1u << dictBits) - 1)) << ImplodeDistanceWidths[symbol]);
     }
+    for (uint32_t d = 4096; d >= 1; d--)
+        c.sameCostTo[d] =
+            static_cast<uint16_t>(d < 4096 && c.distance[d + 1] == c.distance[d] ? c.sameCostTo[d + 1] : d);
     for (uint32_t d = 1; d <= kShortReach; d++)
     {
         uint32_t symbol = (d - 1) >> 2;
@@ -194,6 +204,16 @@ struct Match
     uint16_t distance;
 };
 
+// An earlier run of the current run's byte whose next bytes match those
+// after the current run: a source for copies longer than what is left of
+// the current run.
+struct RunTail
+{
+    uint16_t alike;    // bytes alike after the two runs
+    uint16_t length;   // of the earlier run, up to kRunCap
+    uint16_t distance; // between the two runs' ends
+};
+
 struct Packer
 {
     const uint8_t* in;
@@ -221,6 +241,22 @@ struct Packer
     uint32_t rangeRoom;
     std::vector<uint32_t> firstRange;
     std::vector<uint32_t> ends; // of the chosen items, last first
+    // the runs met so far, by count modulo kRunRing: end, length up to
+    // kRunCap, and the count plus 1 of the run of the same byte before
+    uint32_t runEnd[kRunRing];
+    uint32_t runLength[kRunRing];
+    uint32_t runBefore[kRunRing];
+    uint32_t runPairBefore[kRunRing]; // the same for the hash of the byte and the next
+    uint32_t runNewest[256]; // count plus 1 of the newest run of each byte, 0 for none
+    uint32_t runPairNewest[1u << kRunPairBits];
+    uint32_t runCount;
+    // the run of the last run position, not yet among the runs met, and its
+    // tails
+    bool inRun;
+    uint8_t runByte;
+    uint32_t runStart, runStop; // runStart lies at most kRunCap before runStop
+    uint32_t tailCount;
+    RunTail tails[kRunRing];
 };
 
 // Bits of the cheapest way to the position, from its cost entry.
@@ -378,6 +414,147 @@ inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict p
 #endif
 }
 
+// Positions whose leading three bytes are alike (runs of one byte) stay out
+// of the trees: their sources lie in runs of the same byte too, and can be
+// told from the runs alone.  A walk down a tree would pass every earlier
+// run's positions there one by one.  A position with r bytes of its run
+// left has, besides the position before it (distance 1, lengths up to r),
+// sources for longer copies only where exactly r bytes of an earlier run
+// are left: r before the end of a run at least r long, with the bytes
+// after that run alike to those after its own.  The first position of a
+// run takes the newest earlier run long enough for each length instead.
+
+inline uint32_t RunPairHash(const uint8_t* p)
+{
+    return (Load16(p) * 2654435761u) >> (32 - kRunPairBits);
+}
+
+// Makes pos, a run position that is not in the current run, the current
+// run's, the run before it joining the runs met.
+void EnterRun(Packer& pk, uint32_t pos)
+{
+    const uint8_t* in = pk.in;
+    if (pk.inRun && pk.runStop < pk.size)
+    {
+        uint32_t k = pk.runCount++ % kRunRing;
+        pk.runEnd[k] = pk.runStop;
+        pk.runLength[k] = pk.runStop - pk.runStart < kRunCap ? pk.runStop - pk.runStart : kRunCap;
+        pk.runBefore[k] = pk.runNewest[pk.runByte];
+        pk.runNewest[pk.runByte] = pk.runCount;
+        uint32_t* pair = &pk.runPairNewest[RunPairHash(in + pk.runStop - 1)];
+        pk.runPairBefore[k] = *pair;
+        *pair = pk.runCount;
+    }
+    const uint8_t c = in[pos];
+    uint32_t stop = pos + 3;
+    while (stop < pk.size && in[stop] == c)
+        stop++;
+    // the run may have begun before pos (at the start of a segment)
+    uint32_t start = pos;
+    while (start > 0 && stop - start < kRunCap && in[start - 1] == c)
+        start--;
+    pk.inRun = true;
+    pk.runByte = c;
+    pk.runStart = start;
+    pk.runStop = stop;
+    pk.tailCount = 0;
+    if (stop == pk.size) return;
+    // alike after the ends: at most what a copy can use beyond 3 bytes of
+    // run; the runs of the same byte and the same next byte, by their hash
+    const uint32_t most = pk.size - stop < kMaxCopy - 3 ? pk.size - stop : kMaxCopy - 3;
+    for (uint32_t k = pk.runPairNewest[RunPairHash(in + stop - 1)];
+         k != 0 && pk.runCount - (k - 1) <= kRunRing;)
+    {
+        const uint32_t slot = (k - 1) % kRunRing;
+        const uint32_t end = pk.runEnd[slot];
+        const uint32_t distance = stop - end;
+        if (distance > pk.dictSize) break;
+        if (in[end - 1] == c && in[end] == in[stop])
+            pk.tails[pk.tailCount++] =
+                RunTail{static_cast<uint16_t>(CommonLength(in + end, in + stop, most)),
+                        static_cast<uint16_t>(pk.runLength[slot]),
+                        static_cast<uint16_t>(distance)};
+        k = pk.runPairBefore[slot];
+    }
+}
+
+// The sources of a run position, as FindMatches writes them.
+inline Match* RunMatches(Packer& pk, uint32_t pos, Match* out)
+{
+    const uint8_t* in = pk.in;
+    const uint8_t c = in[pos];
+    // positions come in order, so one of the current run's byte short of
+    // its end lies in it
+    if (!pk.inRun || c != pk.runByte || pos + 3 > pk.runStop) EnterRun(pk, pos);
+    const uint32_t limit = pk.size - pos < kMaxCopy ? pk.size - pos : kMaxCopy;
+    const uint32_t left = pk.runStop - pos;
+    const uint32_t reach = pk.dictSize;
+    uint32_t best = 2;
+    if (pos > 0 && in[pos - 1] == c)
+    {
+        best = left < limit ? left : limit;
+        *out++ = Match{static_cast<uint16_t>(best), 1};
+    }
+    else
+    {
+        // the newest earlier run with enough bytes for each length: the
+        // source of length L lies L before its end, so the distance grows
+        // with L; lengths whose distances cost the same share one range
+        const uint32_t want = left < limit ? left : limit;
+        for (uint32_t k = pk.runNewest[c]; k != 0 && pk.runCount - (k - 1) <= kRunRing;)
+        {
+            const uint32_t slot = (k - 1) % kRunRing;
+            const uint32_t back = pos - pk.runEnd[slot]; // the distance is back + L
+            if (back + best + 1 > reach) break;
+            const uint32_t most = pk.runLength[slot] < want ? pk.runLength[slot] : want;
+            while (best < most)
+            {
+                uint32_t distance = back + best + 1;
+                if (distance > reach) break;
+                uint32_t to = pk.costs.sameCostTo[distance] - back;
+                if (to > most) to = most;
+                if (back + to > reach) to = reach - back;
+                *out++ = Match{static_cast<uint16_t>(to), static_cast<uint16_t>(back + to)};
+                best = to;
+            }
+            if (best >= want) break;
+            k = pk.runBefore[slot];
+        }
+    }
+    if (best != left || left >= limit) return out;
+    // longer than the run: r before the end of an earlier run at least as
+    // long, nearest first
+    for (uint32_t t = 0; t < pk.tailCount; t++)
+    {
+        const RunTail& tail = pk.tails[t];
+        if (tail.length < left) continue;
+        uint32_t length = left + tail.alike < limit ? left + tail.alike : limit;
+        if (length > best)
+        {
+            *out++ = Match{static_cast<uint16_t>(length), tail.distance};
+            best = length;
+            if (best == limit) break;
+        }
+    }
+    return out;
+}
+
+void ForgetRuns(Packer& pk)
+{
+    memset(pk.runNewest, 0, sizeof pk.runNewest);
+    memset(pk.runPairNewest, 0, sizeof pk.runPairNewest);
+    pk.runCount = 0;
+    pk.inRun = false;
+}
+
+// The sources of pos, which has at least 3 bytes.
+inline Match* FindSources(Packer& pk, uint32_t pos, Match* out)
+{
+    const uint8_t* here = pk.in + pos;
+    if (here[0] == here[1] && here[1] == here[2]) return RunMatches(pk, pos, out);
+    return FindMatchesAt(pk, pos, out);
+}
+
 // One item: a literal (length 1) or a copy, at most 30 bits.
 inline void PutItem(const Costs& c, SegmentWriter& w, uint8_t byte, uint32_t length,
                     uint32_t distance)
@@ -454,7 +631,7 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
             cost[i + 2] = copy < old ? copy : old;
         }
         Match* const longer = m;
-        if (pos + 2 < pk.size) m = FindMatchesAt(pk, pos, m);
+        if (pos + 2 < pk.size) m = FindSources(pk, pos, m);
         used += static_cast<uint32_t>(m - first);
         uint32_t length = 3;
         for (const Match* r = longer; r < m && length <= room; r++)
@@ -501,11 +678,12 @@ void PrimeSegment(Packer& pk, uint32_t start)
     if (pk.filled && pk.filledTo == start) return;
     memset(pk.root, 0, sizeof pk.root); // kNoNode
     memset(pk.pairLast, 0, sizeof pk.pairLast);
+    ForgetRuns(pk);
     uint32_t from = start > pk.dictSize ? start - pk.dictSize : 0;
     for (uint32_t pos = from; pos < start; pos++)
     {
         pk.pairLast[Load16(pk.in + pos)] = static_cast<uint16_t>(pos);
-        if (pos + 2 < pk.size) FindMatchesAt(pk, pos, pk.ranges.get());
+        if (pos + 2 < pk.size) FindSources(pk, pos, pk.ranges.get());
     }
 }
 
@@ -544,6 +722,7 @@ void Work(Job& job)
         pk->dictBits = job.dictBits;
         pk->filled = false;
         pk->filledTo = 0;
+        ForgetRuns(*pk);
         BuildCosts(pk->costs, job.literalMode, job.dictBits);
         for (uint32_t length = 0; length < kMaxCopy + 1 + kLanes; length++)
             pk->packedLength[length] =
