@@ -235,12 +235,11 @@ struct Packer
     // 1024 plus the length of the last item (1 for a literal), so that one
     // comparison weighs both
     std::vector<uint32_t> cost;
-    // the match ranges found at each position of the segment, those of
-    // position i from firstRange[i] on; rangeRoom of them fit
-    std::unique_ptr<Match[]> ranges;
-    uint32_t rangeRoom;
-    std::vector<uint32_t> firstRange;
-    std::vector<uint32_t> ends; // of the chosen items, last first
+    // per segment position: the distance of the copy that cost[] holds
+    std::vector<uint16_t> via;
+    // the sources found at one position: a byte pair, then at most one
+    // range per longer length
+    Match found[kMaxCopy + 1];
     // the runs met so far, by count modulo kRunRing: end, length up to
     // kRunCap, and the count plus 1 of the run of the same byte before
     uint32_t runEnd[kRunRing];
@@ -381,16 +380,19 @@ inline Match* FindMatchesAt(Packer& pk, uint32_t pos, Match* out)
                                         : FindMatches<false>(pk, pos, out);
 }
 
-// Offers slot[length] the copy of each length in [from, to]; add is the
-// packed cost of reaching the copy's start plus its distance part.  Works
+// Offers slot[length] the copy of each length in [from, to] at distance;
+// add is the packed cost of reaching the copy's start plus its distance
+// part, and via[length] takes the distance where the offer is taken.  Works
 // four lengths at a time; the lanes past `to` keep their slots as they are.
-inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict packedLength,
-                         uint32_t add, uint32_t from, uint32_t to)
+inline void RelaxLengths(uint32_t* __restrict slot, uint16_t* __restrict via,
+                         const uint32_t* __restrict packedLength, uint32_t add, uint32_t distance,
+                         uint32_t from, uint32_t to)
 {
 #if defined(__SSE2__)
     static const int32_t kKeep[4][4] = {
         {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
     const __m128i offer = _mm_set1_epi32(static_cast<int>(add));
+    const __m128i from16 = _mm_set1_epi16(static_cast<short>(distance));
     uint32_t k = from;
     for (;; k += kLanes)
     {
@@ -403,13 +405,21 @@ inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict p
             less = _mm_and_si128(less, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep[left])));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k),
                          _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old)));
+        __m128i less16 = _mm_packs_epi32(less, less);
+        __m128i oldVia = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(via + k));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(via + k),
+                         _mm_or_si128(_mm_and_si128(less16, from16), _mm_andnot_si128(less16, oldVia)));
         if (left < kLanes) break;
     }
 #else
     for (uint32_t k = from; k <= to; k++)
     {
         uint32_t packed = add + packedLength[k];
-        slot[k] = packed < slot[k] ? packed : slot[k];
+        if (packed < slot[k])
+        {
+            slot[k] = packed;
+            via[k] = static_cast<uint16_t>(distance);
+        }
     }
 #endif
 }
@@ -570,31 +580,20 @@ inline void PutItem(const Costs& c, SegmentWriter& w, uint8_t byte, uint32_t len
     w.Put(c.lengthCode[length] | code << lengthBits, lengthBits + bits);
 }
 
-// Doubles the room for match ranges, keeping the first `used`.
-void GrowRanges(Packer& pk, uint32_t used)
-{
-    uint32_t room = 2 * pk.rangeRoom + kMaxCopy + 1;
-    std::unique_ptr<Match[]> grown(new Match[room]);
-    memcpy(grown.get(), pk.ranges.get(), used * sizeof(Match));
-    pk.ranges = std::move(grown);
-    pk.rangeRoom = room;
-}
-
 // Finds the cheapest parse of [start, end) and writes it.
 void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
 {
     const uint32_t n = end - start;
     uint32_t* cost = pk.cost.data();
+    uint16_t* via = pk.via.data();
     cost[0] = 0;
     for (uint32_t i = 1; i <= n + kLanes; i++)
         cost[i] = kNone;
-    pk.firstRange.resize(n + 1);
-    uint32_t* firstRange = pk.firstRange.data();
     const uint8_t* in = pk.in;
     const uint16_t* literal = pk.costs.literal;
     const uint16_t* distanceBits = pk.costs.distance;
     const uint32_t shortLength = pk.packedLength[2];
-    uint32_t used = 0;
+    Match* const first = pk.found;
 
     for (uint32_t i = 0; i < n; i++)
     {
@@ -603,12 +602,7 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
         uint32_t lit = ((base + literal[in[pos]]) << 10) + 1;
         uint32_t next = cost[i + 1];
         cost[i + 1] = lit < next ? lit : next;
-        firstRange[i] = used;
         if (pos + 1 >= pk.size) continue;
-        // a position adds at most one range per length
-        if (pk.rangeRoom < used + kMaxCopy + 1) GrowRanges(pk, used);
-        Match* const first = pk.ranges.get() + used;
-        Match* m = first;
         // copies end inside the segment
         const uint32_t room = n - i;
         {
@@ -623,48 +617,43 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
             const uint32_t near = (distance - 1 < kShortReach) & (distance <= pos);
             const uint32_t d = near ? distance : 0;
             const uint32_t found = near & (Load16(in + pos - d) == value) & (room >= 2);
-            *m = Match{2, static_cast<uint16_t>(d)};
-            m += found;
             uint32_t copy = ((base + pk.costs.shortDistance[d]) << 10) + shortLength;
             copy = found ? copy : kNone;
-            uint32_t old = cost[i + 2];
-            cost[i + 2] = copy < old ? copy : old;
+            const uint32_t old = cost[i + 2];
+            const bool taken = copy < old;
+            cost[i + 2] = taken ? copy : old;
+            via[i + 2] = static_cast<uint16_t>(taken ? d : via[i + 2]);
         }
-        Match* const longer = m;
-        if (pos + 2 < pk.size) m = FindSources(pk, pos, m);
-        used += static_cast<uint32_t>(m - first);
+        if (pos + 2 >= pk.size) continue;
+        const Match* const last = FindSources(pk, pos, first);
         uint32_t length = 3;
-        for (const Match* r = longer; r < m && length <= room; r++)
+        for (const Match* r = first; r < last && length <= room; r++)
         {
             uint32_t to = r->to < room ? r->to : room;
-            RelaxLengths(cost + i, pk.packedLength, (base + distanceBits[r->distance]) << 10,
-                         length, to);
+            RelaxLengths(cost + i, via + i, pk.packedLength,
+                         (base + distanceBits[r->distance]) << 10, r->distance, length, to);
             length = to + 1;
         }
     }
-    firstRange[n] = used;
 
-    // Walk back from the end to collect the chosen items, then write them
-    // in stream order.  A copy's distance is that of the first range at its
-    // start that reaches its length, as in the search above.
-    std::vector<uint32_t>& ends = pk.ends;
-    ends.clear();
-    for (uint32_t at = n; at > 0; at -= cost[at] & 1023)
-        ends.push_back(at);
-    for (size_t k = ends.size(); k-- > 0;)
+    // Walk back from the end along the chosen items, linking each item's
+    // end to the next item's in cost[] (above the length), then write them
+    // in stream order.
+    uint32_t next = n;
+    uint32_t at = n;
+    while (at > 0)
     {
-        uint32_t to = ends[k];
-        uint32_t length = cost[to] & 1023;
-        uint32_t from = to - length;
-        uint32_t distance = 0;
-        if (length >= 2)
-        {
-            uint32_t r = firstRange[from];
-            while (pk.ranges[r].to < length)
-                r++;
-            distance = pk.ranges[r].distance;
-        }
-        PutItem(pk.costs, bw, pk.in[start + from], length, distance);
+        uint32_t length = cost[at] & 1023;
+        cost[at] = length | next << 10;
+        next = at;
+        at -= length;
+    }
+    for (at = next; at <= n && at > 0;)
+    {
+        uint32_t length = cost[at] & 1023;
+        PutItem(pk.costs, bw, in[start + at - length], length, via[at]);
+        if (at == n) break;
+        at = cost[at] >> 10;
     }
     pk.filledTo = end;
     pk.filled = true;
@@ -683,7 +672,7 @@ void PrimeSegment(Packer& pk, uint32_t start)
     for (uint32_t pos = from; pos < start; pos++)
     {
         pk.pairLast[Load16(pk.in + pos)] = static_cast<uint16_t>(pos);
-        if (pos + 2 < pk.size) FindSources(pk, pos, pk.ranges.get());
+        if (pos + 2 < pk.size) FindSources(pk, pos, pk.found);
     }
 }
 
@@ -731,10 +720,7 @@ void Work(Job& job)
                     : kNone;
         size_t positions = (job.size < kSegment ? job.size : kSegment) + 1;
         pk->cost.resize(positions + kLanes);
-        pk->firstRange.reserve(positions);
-        pk->rangeRoom = static_cast<uint32_t>(2 * positions + kMaxCopy + 1);
-        pk->ranges.reset(new Match[pk->rangeRoom]);
-        pk->ends.reserve(positions);
+        pk->via.resize(positions + kLanes);
         for (;;)
         {
             uint32_t segment = job.next++;
