@@ -103,7 +103,7 @@ void BuildCosts(Costs& c, int literalMode, int dictBits)
             c.length[length] =
                 static_cast<uint16_t>(1 + ImplodeLengthWidths[s] + ImplodeLengthExtraBits[s]);
             c.lengthCode[length] = static_cast<uint16_t>(
-                1 | ImplodeLengthCodes[s] << 1 | e << (1 + ImplodeLengthWidths[s]));
+                1u | static_cast<uint32_t>(ImplodeLengthCodes[s]) << 1 | e << (1 + ImplodeLengthWidths[s]));
         }
     }
     for (uint32_t d = 1; d <= 4096; d++)
@@ -293,24 +293,89 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
 
 // Inserts pos into its tree and writes the nearest source for each length
 // of 3 or more that it reaches at out, as ranges of increasing length.
-// Returns the end of what it wrote.  Needs at least 3 bytes at pos; kFar:
-// at least kMaxCopy + 8 bytes, so that 8-byte loads below the limit stay in
-// the input.
+// Returns the end of what it wrote.  Needs at least 3 bytes at pos.
+//
+// Far from the input's end (kMaxCopy + 8 bytes or more at pos) each node
+// is compared by the 8 bytes at its position, whose address depends on the
+// candidate alone, and both of its links are loaded at once: the next
+// candidate waits on one load, one compare and one select.  Nodes that
+// share all 8 bytes go on 8 at a time.
 template <bool kFar>
-inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
+[[gnu::always_inline]] inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
 {
-    const uint32_t limit = kFar || pk.size - pos >= kMaxCopy ? kMaxCopy : pk.size - pos;
-    const uint32_t reach = pk.dictSize;
     const uint8_t* here = pk.in + pos;
     uint32_t* child = pk.child;
     uint32_t* rootSlot = &pk.root[Hash3(here)];
     const uint32_t node = pos + kRing;
     uint32_t candidate = *rootSlot;
     *rootSlot = node;
-    uintptr_t lesser = reinterpret_cast<uintptr_t>(&child[2 * (pos % kRing)]);
-    uintptr_t greater = lesser + sizeof(uint32_t);
-    uint32_t lesserLength = 0, greaterLength = 0;
+    // where the next greater ([0]) and lesser ([1]) nodes go
+    uint32_t* slot[2] = {&child[2 * (pos % kRing) + 1], &child[2 * (pos % kRing)]};
     uint32_t best = 2;
+    if (kFar)
+    {
+        const uint8_t* const base = pk.in - kRing; // a node's bytes
+        const uint32_t low = node - pk.dictSize;   // the oldest node in reach
+        uint64_t head;
+        memcpy(&head, here, 8);
+        const uint64_t order = __builtin_bswap64(head);
+        while (candidate >= low)
+        {
+            const uint8_t* there = base + candidate;
+            const uint32_t* pair = &child[2 * (candidate % kRing)];
+            const uint32_t greaterNext = pair[0];
+            const uint32_t lesserNext = pair[1];
+            uint64_t y;
+            memcpy(&y, there, 8);
+            uint32_t length;
+            uint32_t less;
+            if (__builtin_expect(y != head, 1))
+            {
+                length = static_cast<uint32_t>(__builtin_ctzll(y ^ head)) >> 3;
+                less = __builtin_bswap64(y) < order;
+            }
+            else
+            {
+                uint64_t x;
+                length = 8;
+                for (;;)
+                {
+                    memcpy(&x, here + length, 8);
+                    memcpy(&y, there + length, 8);
+                    if (x != y || length + 8 >= kMaxCopy) break;
+                    length += 8;
+                }
+                if (x != y) length += static_cast<uint32_t>(__builtin_ctzll(x ^ y)) >> 3;
+                else length += 8;
+                if (length >= kMaxCopy)
+                {
+                    if (kMaxCopy > best)
+                        *out++ = Match{static_cast<uint16_t>(kMaxCopy),
+                                       static_cast<uint16_t>(node - candidate)};
+                    // the same bytes as far as they count: pos takes its place
+                    *slot[1] = greaterNext;
+                    *slot[0] = lesserNext;
+                    return out;
+                }
+                less = __builtin_bswap64(y) < __builtin_bswap64(x);
+            }
+            out->to = static_cast<uint16_t>(length);
+            out->distance = static_cast<uint16_t>(node - candidate);
+            out += length > best;
+            best = length > best ? length : best;
+            // the step down, without a branch on its side
+            *slot[less] = candidate;
+            slot[less] = const_cast<uint32_t*>(pair) + less;
+            const uint32_t mask = 0 - less;
+            candidate = greaterNext ^ ((greaterNext ^ lesserNext) & mask);
+        }
+        *slot[0] = kNoNode;
+        *slot[1] = kNoNode;
+        return out;
+    }
+    const uint32_t limit = pk.size - pos >= kMaxCopy ? kMaxCopy : pk.size - pos;
+    const uint32_t reach = pk.dictSize;
+    uint32_t lesserLength = 0, greaterLength = 0;
     for (;;)
     {
         const uint32_t distance = node - candidate;
@@ -318,63 +383,40 @@ inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
         const uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
         const uint8_t* there = here - distance;
         uint32_t* pair = &child[2 * (candidate % kRing)];
-        uint32_t length;
-        uint32_t less;
-        uint64_t x, y;
-        if (kFar)
+        uint32_t length = known + CommonLength(here + known, there + known, limit - known);
+        if (length > best)
         {
-            memcpy(&x, here + known, 8);
-            memcpy(&y, there + known, 8);
-            length = known;
-            if (__builtin_expect(x == y, 0))
+            best = length;
+            *out++ = Match{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+            if (length >= limit)
             {
-                do
-                {
-                    length += 8;
-                    if (length >= kMaxCopy) break;
-                    memcpy(&x, here + length, 8);
-                    memcpy(&y, there + length, 8);
-                } while (x == y);
+                // the same bytes as far as they count: pos takes its place
+                *slot[1] = pair[0];
+                *slot[0] = pair[1];
+                return out;
             }
-            if (x != y) length += static_cast<uint32_t>(__builtin_ctzll(x ^ y)) >> 3;
-            if (length > kMaxCopy) length = kMaxCopy;
-            less = __builtin_bswap64(y) < __builtin_bswap64(x);
+        }
+        if (there[length] < here[length])
+        {
+            *slot[1] = candidate;
+            slot[1] = &pair[1];
+            candidate = pair[1];
+            lesserLength = length;
         }
         else
         {
-            length = known + CommonLength(here + known, there + known, limit - known);
-            less = length < limit && there[length] < here[length];
+            *slot[0] = candidate;
+            slot[0] = &pair[0];
+            candidate = pair[0];
+            greaterLength = length;
         }
-        if (__builtin_expect(length >= limit, 0))
-        {
-            if (length > best)
-                *out++ = Match{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
-            // the same bytes as far as they count: pos takes its place
-            *reinterpret_cast<uint32_t*>(lesser) = pair[0];
-            *reinterpret_cast<uint32_t*>(greater) = pair[1];
-            return out;
-        }
-        out->to = static_cast<uint16_t>(length);
-        out->distance = static_cast<uint16_t>(distance);
-        out += length > best;
-        best = length > best ? length : best;
-        // the step down, without a branch on its side
-        const uintptr_t mask = 0 - static_cast<uintptr_t>(less);
-        const uint32_t mask32 = static_cast<uint32_t>(mask);
-        *reinterpret_cast<uint32_t*>(greater ^ ((lesser ^ greater) & mask)) = candidate;
-        const uintptr_t next = reinterpret_cast<uintptr_t>(pair + less);
-        lesser ^= (lesser ^ next) & mask;
-        greater = next ^ ((next ^ greater) & mask);
-        lesserLength ^= (lesserLength ^ length) & mask32;
-        greaterLength = length ^ ((length ^ greaterLength) & mask32);
-        candidate = *reinterpret_cast<const uint32_t*>(next);
     }
-    *reinterpret_cast<uint32_t*>(lesser) = kNoNode;
-    *reinterpret_cast<uint32_t*>(greater) = kNoNode;
+    *slot[0] = kNoNode;
+    *slot[1] = kNoNode;
     return out;
 }
 
-inline Match* FindMatchesAt(Packer& pk, uint32_t pos, Match* out)
+[[gnu::always_inline]] inline Match* FindMatchesAt(Packer& pk, uint32_t pos, Match* out)
 {
     return pk.size - pos >= kMaxCopy + 8 ? FindMatches<true>(pk, pos, out)
                                         : FindMatches<false>(pk, pos, out);
@@ -558,7 +600,7 @@ void ForgetRuns(Packer& pk)
 }
 
 // The sources of pos, which has at least 3 bytes.
-inline Match* FindSources(Packer& pk, uint32_t pos, Match* out)
+[[gnu::always_inline]] inline Match* FindSources(Packer& pk, uint32_t pos, Match* out)
 {
     const uint8_t* here = pk.in + pos;
     if (here[0] == here[1] && here[1] == here[2]) return RunMatches(pk, pos, out);
