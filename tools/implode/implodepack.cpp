@@ -442,9 +442,10 @@ inline void RelaxLengths(uint32_t* __restrict slot, uint16_t* __restrict via,
             offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k)));
         __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k));
         __m128i less = _mm_cmplt_epi32(packed, old);
-        uint32_t left = to - k;
-        if (left < kLanes)
-            less = _mm_and_si128(less, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep[left])));
+        // the lanes past `to` masked off always: no branch on the last lanes
+        const uint32_t left = to - k;
+        less = _mm_and_si128(less, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                       kKeep[left < kLanes ? left : kLanes - 1])));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k),
                          _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old)));
         __m128i less16 = _mm_packs_epi32(less, less);
