@@ -6,7 +6,9 @@
 // format's fixed codes.  The cheapest path through the segment is the stream.
 // For each copy length only the nearest source matters, because the size of
 // a copy never shrinks as its distance grows, so the match finder reports,
-// at each position, the nearest source for every length it can reach.
+// at each position, the nearest source for every length it can reach.  The
+// parse keeps, beside the cheapest way to each position, the distance of the
+// copy that ends it, so each position's sources are dropped once relaxed.
 //
 // The match finder keeps the positions of the dictionary in binary search
 // trees ordered by the bytes at them, one tree for each hash of the leading
@@ -16,15 +18,19 @@
 // down the tree finds the nearest source for every length of 3 or more.  The
 // walk goes down until it leaves the dictionary's reach, however deep that
 // is: a walk cut short would miss sources, and then the path would no longer
-// be the cheapest (on long runs of one byte between short words that cost
-// several per cent).  Copies of length 2 take the nearest position of the
-// same byte pair, from a table of the newest position of every pair.
+// be the cheapest.  Positions whose leading three bytes are alike (runs of
+// one byte) stay out of the trees, where a walk would pass every earlier
+// run's positions one by one; their sources follow from the runs of the same
+// byte met before (see RunMatches).  Copies of length 2 take the nearest
+// position of the same byte pair, from a table of the newest position of
+// every pair.
 //
-// A segment starts with trees that hold the dictionary's reach of bytes
-// before it: a thread that has just packed the segment before has them, any
-// other fills them from those bytes.  Such a tree holds the same positions
-// in the same order either way, so the stream depends on the input alone,
-// not on the number of threads or on which thread took which segment.
+// A segment starts with trees and runs that hold the dictionary's reach of
+// bytes before it: a thread that has just packed the segment before has
+// them, any other fills them from those bytes.  Such a tree holds the same
+// positions in the same order either way, and a run is told by the bytes
+// alone, so the stream depends on the input alone, not on the number of
+// threads or on which thread took which segment.
 #include "implodepack.h"
 
 #include "implode.h"
@@ -102,8 +108,9 @@ void BuildCosts(Costs& c, int literalMode, int dictBits)
             uint32_t length = first + e;
             c.length[length] =
                 static_cast<uint16_t>(1 + ImplodeLengthWidths[s] + ImplodeLengthExtraBits[s]);
-            c.lengthCode[length] = static_cast<uint16_t>(
-                1u | static_cast<uint32_t>(ImplodeLengthCodes[s]) << 1 | e << (1 + ImplodeLengthWidths[s]));
+            c.lengthCode[length] =
+                static_cast<uint16_t>(1u | static_cast<uint32_t>(ImplodeLengthCodes[s]) << 1 |
+                                      e << (1 + ImplodeLengthWidths[s]));
         }
     }
     for (uint32_t d = 1; d <= 4096; d++)
@@ -121,8 +128,10 @@ void BuildCosts(Costs& c, int literalMode, int dictBits)
             ((d - 1) & ((1u << dictBits) - 1)) << ImplodeDistanceWidths[symbol]);
     }
     for (uint32_t d = 4096; d >= 1; d--)
-        c.sameCostTo[d] =
-            static_cast<uint16_t>(d < 4096 && c.distance[d + 1] == c.distance[d] ? c.sameCostTo[d + 1] : d);
+    {
+        bool alike = d < 4096 && c.distance[d + 1] == c.distance[d];
+        c.sameCostTo[d] = static_cast<uint16_t>(alike ? c.sameCostTo[d + 1] : d);
+    }
     for (uint32_t d = 1; d <= kShortReach; d++)
     {
         uint32_t symbol = (d - 1) >> 2;
@@ -237,8 +246,8 @@ struct Packer
     std::vector<uint32_t> cost;
     // per segment position: the distance of the copy that cost[] holds
     std::vector<uint16_t> via;
-    // the sources found at one position: a byte pair, then at most one
-    // range per longer length
+    // the sources found at one position for copies of 3 or more: at most
+    // one range per length
     Match found[kMaxCopy + 1];
     // the runs met so far, by count modulo kRunRing: end, length up to
     // kRunCap, and the count plus 1 of the run of the same byte before
@@ -323,8 +332,8 @@ template <bool kFar>
         {
             const uint8_t* there = base + candidate;
             const uint32_t* pair = &child[2 * (candidate % kRing)];
-            const uint32_t greaterNext = pair[0];
-            const uint32_t lesserNext = pair[1];
+            const uint32_t nextIfGreater = pair[0]; // after a node above pos
+            const uint32_t nextIfLesser = pair[1];  // after a node below pos
             uint64_t y;
             memcpy(&y, there, 8);
             uint32_t length;
@@ -353,8 +362,8 @@ template <bool kFar>
                         *out++ = Match{static_cast<uint16_t>(kMaxCopy),
                                        static_cast<uint16_t>(node - candidate)};
                     // the same bytes as far as they count: pos takes its place
-                    *slot[1] = greaterNext;
-                    *slot[0] = lesserNext;
+                    *slot[1] = nextIfGreater;
+                    *slot[0] = nextIfLesser;
                     return out;
                 }
                 less = __builtin_bswap64(y) < __builtin_bswap64(x);
@@ -367,7 +376,7 @@ template <bool kFar>
             *slot[less] = candidate;
             slot[less] = const_cast<uint32_t*>(pair) + less;
             const uint32_t mask = 0 - less;
-            candidate = greaterNext ^ ((greaterNext ^ lesserNext) & mask);
+            candidate = nextIfGreater ^ ((nextIfGreater ^ nextIfLesser) & mask);
         }
         *slot[0] = kNoNode;
         *slot[1] = kNoNode;
@@ -450,8 +459,9 @@ inline void RelaxLengths(uint32_t* __restrict slot, uint16_t* __restrict via,
                          _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old)));
         __m128i less16 = _mm_packs_epi32(less, less);
         __m128i oldVia = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(via + k));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(via + k),
-                         _mm_or_si128(_mm_and_si128(less16, from16), _mm_andnot_si128(less16, oldVia)));
+        __m128i newVia =
+            _mm_or_si128(_mm_and_si128(less16, from16), _mm_andnot_si128(less16, oldVia));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(via + k), newVia);
         if (left < kLanes) break;
     }
 #else
@@ -468,14 +478,18 @@ inline void RelaxLengths(uint32_t* __restrict slot, uint16_t* __restrict via,
 }
 
 // Positions whose leading three bytes are alike (runs of one byte) stay out
-// of the trees: their sources lie in runs of the same byte too, and can be
-// told from the runs alone.  A walk down a tree would pass every earlier
-// run's positions there one by one.  A position with r bytes of its run
-// left has, besides the position before it (distance 1, lengths up to r),
-// sources for longer copies only where exactly r bytes of an earlier run
-// are left: r before the end of a run at least r long, with the bytes
-// after that run alike to those after its own.  The first position of a
-// run takes the newest earlier run long enough for each length instead.
+// of the trees: a source of such a position lies in a run of the same byte
+// too, so the runs met so far tell all of them, where a walk down a tree
+// would pass every earlier run's positions one by one.  A position with r
+// bytes of its run left has the position before it as the source of every
+// length up to r (distance 1), if that lies in the run too; otherwise, for
+// each such length L, the newest earlier run at least L long, L before its
+// end.  A copy longer than r can only come from where exactly r bytes of an
+// earlier run are left, r before the end of a run at least r long: it is r
+// plus as long as the bytes after the two runs are alike, and its distance
+// is that between the two runs' ends, the same for every position of the
+// run, so the earlier runs alike after their ends (the run's tails) are
+// found once per run.
 
 inline uint32_t RunPairHash(const uint8_t* p)
 {
