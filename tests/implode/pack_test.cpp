@@ -286,6 +286,27 @@ Bytes Repeats(size_t n, uint32_t seed, uint32_t reach, uint32_t longestPiece)
     return b;
 }
 
+// Runs of several bytes, mostly short and now and then long, each followed
+// by a byte or two that often repeat what followed an earlier run: the
+// sources of a run's first position lie in the newest earlier runs long
+// enough, those of copies longer than a run where an earlier run ends alike.
+Bytes RunsOfSeveralBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    const uint8_t runBytes[] = {'x', 'y', 'z', 0};
+    const char after[] = "abxy";
+    Bytes b;
+    while (b.size() < n)
+    {
+        uint32_t length = rng() % 4 ? 3 + rng() % 22 : 25 + rng() % 676;
+        b.insert(b.end(), length, runBytes[rng() % 4]);
+        for (uint32_t k = 1 + rng() % 2; k > 0; k--)
+            b.push_back(static_cast<uint8_t>(after[rng() % 4]));
+    }
+    b.resize(n);
+    return b;
+}
+
 const Input kHardInputs[] = {
     {"x_runs_between_ab_words", [] { return Runs(60000, 1, 300, 6, 'x', "ab"); }},
     {"long_x_runs_two_segments", [] { return Runs(80000, 2, 1000, 3, 'x', "ab"); }},
@@ -295,6 +316,7 @@ const Input kHardInputs[] = {
     {"pieces_from_64_back", [] { return Repeats(60000, 6, 64, 40); }},
     {"pieces_from_300_back", [] { return Repeats(60000, 7, 300, 600); }},
     {"two_letters", [] { return Random(60000, 8, 2); }},
+    {"runs_of_several_bytes", [] { return RunsOfSeveralBytes(70000, 10); }},
 };
 
 class PackNearOptimal : public ::testing::TestWithParam<std::tuple<Input, Setting>>
@@ -401,20 +423,10 @@ TEST(PackSegments, StreamDependsOnTheInputAlone)
     EXPECT_TRUE(Decode(first).out == data);
 }
 
-TEST(PackThreads, StreamIsTheSameForAnyNumberOfThreads)
+// The stream of data in both literal modes with 1, 2, 3, 8 and as many
+// threads as ImplodePack chooses must be one and the same, and decode back.
+void ExpectTheSameForAnyNumberOfThreads(const Bytes& data)
 {
-    // a thread that goes on with the segment after its last one keeps its
-    // trees, one that jumps fills them anew: the stream must not tell
-    Bytes text = ReadFile(DataPath("text64009.plain"));
-    Bytes elf = ReadFile(DataPath("elf50000.plain"));
-    Bytes runs = Runs(60000, 9, 700, 3, 'x', "ab");
-    Bytes data;
-    while (data.size() < 720000)
-    {
-        data.insert(data.end(), text.begin(), text.end());
-        data.insert(data.end(), runs.begin(), runs.end());
-        data.insert(data.end(), elf.begin(), elf.end());
-    }
     for (int mode = 0; mode <= 1; mode++)
     {
         Bytes one(ImplodePackBound(data.size()));
@@ -435,4 +447,38 @@ TEST(PackThreads, StreamIsTheSameForAnyNumberOfThreads)
         }
         EXPECT_TRUE(Decode(one).out == data);
     }
+}
+
+TEST(PackThreads, StreamIsTheSameForAnyNumberOfThreads)
+{
+    // a thread that goes on with the segment after its last one keeps its
+    // trees, one that jumps fills them anew: the stream must not tell
+    Bytes text = ReadFile(DataPath("text64009.plain"));
+    Bytes elf = ReadFile(DataPath("elf50000.plain"));
+    Bytes runs = Runs(60000, 9, 700, 3, 'x', "ab");
+    Bytes data;
+    while (data.size() < 720000)
+    {
+        data.insert(data.end(), text.begin(), text.end());
+        data.insert(data.end(), runs.begin(), runs.end());
+        data.insert(data.end(), elf.begin(), elf.end());
+    }
+    ExpectTheSameForAnyNumberOfThreads(data);
+}
+
+TEST(PackThreads, RunsAcrossSegmentsAreTheSameForAnyNumberOfThreads)
+{
+    // a thread that jumps to a segment meets the runs before it anew, also
+    // one that began in the segment before and one longer than a copy;
+    // the input ends inside a run
+    Bytes data = RunsOfSeveralBytes(400000, 11);
+    for (size_t edge = 65536; edge + 1000 < data.size(); edge += 65536)
+    {
+        size_t from = edge - 300 * (edge / 65536);
+        std::fill(data.begin() + static_cast<long>(from), data.begin() + static_cast<long>(edge + 400),
+                  static_cast<uint8_t>(edge / 65536 % 2 ? 'z' : 'x'));
+        data[edge + 400] = 'a';
+    }
+    data.insert(data.end(), 600, 'y');
+    ExpectTheSameForAnyNumberOfThreads(data);
 }
