@@ -13,6 +13,7 @@
 // window the broadcast reaches is not asked.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -232,10 +233,18 @@ void desktopLeave()
 
 int desktopFd() { return listenFd; }
 
-void desktopService()
+void desktopService(bool woken)
 {
     if (listenFd < 0)
         return;
+    // A program that peeks between pieces of work would pay a system call
+    // each time; a sender waits seconds to be taken, so once a millisecond
+    // is soon enough; after a wait, look at once: a caller may have ended it.
+    static std::chrono::steady_clock::time_point lastLook;
+    auto now = std::chrono::steady_clock::now();
+    if (!woken && now - lastLook < std::chrono::milliseconds(1))
+        return;
+    lastLook = now;
     for (;;)
     {
         int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);

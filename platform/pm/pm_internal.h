@@ -213,7 +213,7 @@ OS2HOST_API bool playInputActions(HWND hwnd, const os2host::InputLine& line);
 void desktopJoin();
 void desktopLeave();
 int desktopFd();         // listening socket, or -1
-void desktopService();   // delivers waiting sent broadcasts
+void desktopService(bool woken); // delivers waiting sent broadcasts; woken: after a wait
 void desktopWindowsChanged(); // a top-level window came or went
 // Delivers a broadcast to this process's windows; returns how many got it.
 int deliverBroadcast(HWND parent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf);

@@ -165,9 +165,9 @@ void dropMessagesOf(HWND hwnd)
 bool nextMessage(QMSG* q, HWND filter, ULONG first, ULONG last, bool remove, bool wait,
                  bool skipQuit)
 {
-    for (;;)
+    for (bool woken = false;; woken = true)
     {
-        desktopService();
+        desktopService(woken);
         display::backend().pumpEvents();
         for (auto it = posted.begin(); it != posted.end(); ++it)
         {

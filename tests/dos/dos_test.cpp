@@ -531,6 +531,21 @@ TEST_F(Dos, PageMemory)
     EXPECT_EQ(out, want);
 }
 
+TEST_F(Dos, FreedPagesHandedOutAgainReadAsZeros)
+{
+    // "alloc" fills each block with 0xA5 before it frees it; the blocks
+    // after it, of the same size, may be made of the same pages.
+    Lines out = m.probe({"alloc 8192 0x13", "alloc 8192 0x13", "alloc-look 8192 0x13", "alloc 8192 0x13",
+                         "alloc-look 8192 0x11", "alloc 8192 0x13", "alloc-look 8192 0x15", "alloc 4096 0x13",
+                         "alloc-look 4096 0x3"});
+    Lines want = {"rc=0 zero=1 free=0 again=487",        "rc=0 zero=1 free=0 again=487",
+                  "rc=0 zero=1 access=rw- free=0",       "rc=0 zero=1 free=0 again=487",
+                  "rc=0 zero=1 access=r-- free=0",       "rc=0 zero=1 free=0 again=487",
+                  "rc=0 zero=1 access=r-x free=0",       "rc=0 zero=1 free=0 again=487",
+                  "rc=0 access=--- free=0"};
+    EXPECT_EQ(out, want);
+}
+
 TEST_F(Dos, PageMemoryIsBoundedByThePrivateArena)
 {
     // Reserved and committed blocks alike count whole pages against

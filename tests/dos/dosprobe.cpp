@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -51,6 +52,22 @@ std::string escape(std::string_view s)
             out += (char)c;
     }
     return out + "\"";
+}
+
+// How the host maps the page at `p` ("rw-", "r--", ...), read from the
+// process's own map: shows the access a block was given without faulting.
+std::string hostAccess(const void* p)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    uintptr_t at = (uintptr_t)p;
+    while (std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3 && at >= from && at < to)
+            return std::string(perms, 3);
+    }
+    return "unmapped";
 }
 
 // Words of a command line; "..." holds blanks and the escapes of escape().
@@ -295,6 +312,21 @@ std::string run(const std::vector<std::string>& a)
             o << " zero=" << zero << " free=" << DosFreeMem(p) << " again=" << DosFreeMem(p);
         } else {
             o << " pointer=" << ((uintptr_t)p == kSentinel ? "untouched" : "changed");
+        }
+    } else if (op == "alloc-look") { // size flags: zeros and access as the host maps them, nothing written
+        PVOID p = 0;
+        ULONG size = number(arg(1), 0);
+        APIRET rc = DosAllocMem(&p, size, number(arg(2), 0));
+        o << "rc=" << rc;
+        if (rc == NO_ERROR) {
+            if (number(arg(2), 0) & PAG_COMMIT) { // reserved pages cannot be read
+                bool zero = true;
+                const unsigned char* b = (const unsigned char*)p;
+                for (ULONG i = 0; i < size; ++i)
+                    zero = zero && b[i] == 0;
+                o << " zero=" << zero;
+            }
+            o << " access=" << hostAccess(p) << " free=" << DosFreeMem(p);
         }
     } else if (op == "hold") { // size flags: the block is kept until "release"
         PVOID p = 0;

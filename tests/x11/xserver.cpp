@@ -27,6 +27,10 @@ namespace
 {
 Display* asDisplay(void* p) { return static_cast<Display*>(p); }
 
+// A window listed a moment ago may be gone by the time it is asked about:
+// its requests then fail, and the default handler would end the test.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 // Waits for a child to end until `deadline`; kills it after that.
 int reap(pid_t pid, std::chrono::steady_clock::time_point deadline)
 {
@@ -256,6 +260,7 @@ std::vector<XTopWindow> XServer::topWindows() const
     unsigned n = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &rootRet, &parent, &kids, &n))
         return out;
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
     for (unsigned i = 0; i < n; i++)
     {
         XWindowAttributes a;
@@ -275,6 +280,8 @@ std::vector<XTopWindow> XServer::topWindows() const
         }
         out.push_back(w);
     }
+    XSync(d, False);
+    XSetErrorHandler(previous);
     if (kids)
         XFree(kids);
     return out;
