@@ -65,6 +65,13 @@ constexpr uint32_t kHashBits = 14;
 // The cost of a position not reached yet.  Costs stay below 2^31 (a
 // segment's bits stay below 2^21), so signed comparisons order them.
 constexpr uint32_t kNone = 0x7FFFFFFFu;
+// A cost entry is its bits above the length of the position's last item
+// (1 for a literal, at most kMaxCopy), so one comparison weighs both; after
+// the parse the same low bits keep the length and the bits above them link
+// to the next item.
+constexpr uint32_t kLengthBits = 10;
+constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
+static_assert(kMaxCopy <= kLengthMask);
 // Lengths are relaxed four at a time; the cost and length tables have this
 // much room past their last entry for the lanes beyond a range's end.
 constexpr uint32_t kLanes = 4;
@@ -231,8 +238,8 @@ struct Packer
     int literalMode;
     int dictBits;
     Costs costs;
-    // bits of a copy's length part * 1024 + length; the lanes past 518 are
-    // never taken
+    // a copy's length part as a cost entry (its bits, its length); the lanes
+    // past 518 are never taken
     uint32_t packedLength[kMaxCopy + 1 + kLanes];
     uint32_t root[1u << kHashBits]; // newest node by hash of the leading three bytes
     uint32_t child[2 * kRing];      // per node: the trees below it, lesser then greater
@@ -240,9 +247,7 @@ struct Packer
     uint16_t pairLast[1u << 16];
     bool filled;       // the trees and pairs hold the reach before filledTo
     uint32_t filledTo;
-    // per segment position: the cheapest way there so far, as its bits times
-    // 1024 plus the length of the last item (1 for a literal), so that one
-    // comparison weighs both
+    // per segment position: the cheapest way there so far, as a cost entry
     std::vector<uint32_t> cost;
     // per segment position: the distance of the copy that cost[] holds
     std::vector<uint16_t> via;
@@ -270,7 +275,7 @@ struct Packer
 // Bits of the cheapest way to the position, from its cost entry.
 inline uint32_t Bits(uint32_t packed)
 {
-    return packed >> 10;
+    return packed >> kLengthBits;
 }
 
 inline uint32_t Load16(const uint8_t* p)
@@ -656,7 +661,7 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
     {
         const uint32_t pos = start + i;
         const uint32_t base = Bits(cost[i]);
-        uint32_t lit = ((base + literal[in[pos]]) << 10) + 1;
+        uint32_t lit = ((base + literal[in[pos]]) << kLengthBits) + 1;
         uint32_t next = cost[i + 1];
         cost[i + 1] = lit < next ? lit : next;
         if (pos + 1 >= pk.size) continue;
@@ -674,7 +679,7 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
             const uint32_t near = (distance - 1 < kShortReach) & (distance <= pos);
             const uint32_t d = near ? distance : 0;
             const uint32_t found = near & (Load16(in + pos - d) == value) & (room >= 2);
-            uint32_t copy = ((base + pk.costs.shortDistance[d]) << 10) + shortLength;
+            uint32_t copy = ((base + pk.costs.shortDistance[d]) << kLengthBits) + shortLength;
             copy = found ? copy : kNone;
             const uint32_t old = cost[i + 2];
             const bool taken = copy < old;
@@ -688,7 +693,7 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
         {
             uint32_t to = r->to < room ? r->to : room;
             RelaxLengths(cost + i, via + i, pk.packedLength,
-                         (base + distanceBits[r->distance]) << 10, r->distance, length, to);
+                         (base + distanceBits[r->distance]) << kLengthBits, r->distance, length, to);
             length = to + 1;
         }
     }
@@ -700,17 +705,17 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
     uint32_t at = n;
     while (at > 0)
     {
-        uint32_t length = cost[at] & 1023;
-        cost[at] = length | next << 10;
+        uint32_t length = cost[at] & kLengthMask;
+        cost[at] = length | next << kLengthBits;
         next = at;
         at -= length;
     }
     for (at = next; at <= n && at > 0;)
     {
-        uint32_t length = cost[at] & 1023;
+        uint32_t length = cost[at] & kLengthMask;
         PutItem(pk.costs, bw, in[start + at - length], length, via[at]);
         if (at == n) break;
-        at = cost[at] >> 10;
+        at = cost[at] >> kLengthBits;
     }
     pk.filledTo = end;
     pk.filled = true;
@@ -773,7 +778,7 @@ void Work(Job& job)
         for (uint32_t length = 0; length < kMaxCopy + 1 + kLanes; length++)
             pk->packedLength[length] =
                 length >= 2 && length <= kMaxCopy
-                    ? (static_cast<uint32_t>(pk->costs.length[length]) << 10) + length
+                    ? (static_cast<uint32_t>(pk->costs.length[length]) << kLengthBits) + length
                     : kNone;
         size_t positions = (job.size < kSegment ? job.size : kSegment) + 1;
         pk->cost.resize(positions + kLanes);
