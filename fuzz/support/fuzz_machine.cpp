@@ -28,15 +28,21 @@ void removeAtExit(const std::string& folder)
         std::atexit(removeFolders);
     folders().push_back(folder);
 }
-} // namespace
 
-std::string FuzzFolder()
+std::string newFolder()
 {
     char made[] = "/tmp/qmfuzz-XXXXXX";
     if (!::mkdtemp(made))
         std::abort();
-    removeAtExit(made);
     return made;
+}
+} // namespace
+
+std::string FuzzFolder()
+{
+    std::string folder = newFolder();
+    removeAtExit(folder);
+    return folder;
 }
 
 std::string FuzzMachine(char*** argv, const std::string& ini)
@@ -50,10 +56,8 @@ std::string FuzzMachine(char*** argv, const std::string& ini)
         removeAtExit(dir);
         return dir;
     }
-    char made[] = "/tmp/qmfuzz-XXXXXX";
-    if (!::mkdtemp(made))
-        std::abort();
-    std::string r = made;
+    // the program started again removes it
+    std::string r = newFolder();
     std::filesystem::create_directories(r + "/a");
     std::filesystem::create_directories(r + "/c");
     std::ofstream(r + "/machine.ini") << "[drives]\nA = a\nC = c\n" << ini;
