@@ -46,19 +46,34 @@ void moveCaret(HWND hwnd, EntryState* s, size_t to, bool extend)
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-size_t wordLeft(const std::string& t, size_t at)
+// The first character of the word at or before `at`, and the end of the
+// word at `at`.
+size_t wordStart(const std::string& t, size_t at)
 {
-    while (at > 0 && blank(t[at - 1]))
-        at--;
     while (at > 0 && !blank(t[at - 1]))
         at--;
     return at;
 }
 
-size_t wordRight(const std::string& t, size_t at)
+size_t wordEnd(const std::string& t, size_t at)
 {
     while (at < t.size() && !blank(t[at]))
         at++;
+    return at;
+}
+
+// Ctrl+Left: to the start of this word, or of the one before; Ctrl+Right:
+// to the start of the next word.
+size_t wordLeft(const std::string& t, size_t at)
+{
+    while (at > 0 && blank(t[at - 1]))
+        at--;
+    return wordStart(t, at);
+}
+
+size_t wordRight(const std::string& t, size_t at)
+{
+    at = wordEnd(t, at);
     while (at < t.size() && blank(t[at]))
         at++;
     return at;
@@ -389,13 +404,8 @@ MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (msg == WM_BUTTON1DBLCLK)
         {
             // The word under the pointer.
-            size_t a = at, b = at;
-            while (a > 0 && !blank(w->text[a - 1]))
-                a--;
-            while (b < w->text.size() && !blank(w->text[b]))
-                b++;
-            s->anchor = a;
-            s->caret = b;
+            s->anchor = wordStart(w->text, at);
+            s->caret = wordEnd(w->text, at);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return (MRESULT)1;
         }

@@ -26,14 +26,6 @@ struct Press
 };
 Press lastPress;
 
-bool within(const Window* w, HWND ancestor)
-{
-    for (; w; w = w->parent == HWND_DESKTOP ? nullptr : find(w->parent))
-        if (w->hwnd == ancestor)
-            return true;
-    return false;
-}
-
 // The deepest window under `p` (in w's coordinates), the front child first;
 // a child that answers WM_HITTEST with HT_TRANSPARENT lets the point through
 // to what lies below it.
@@ -160,17 +152,6 @@ bool mouseMessage(const InputEvent& e, bool remove, QMSG* out)
     return true;
 }
 
-bool passes(const QMSG& q, HWND filter, ULONG first, ULONG last)
-{
-    if (filter && !within(find(q.hwnd), filter))
-        return false;
-    if (first == 0 && last == 0)
-        return true;
-    if (first <= last)
-        return q.msg >= first && q.msg <= last;
-    return q.msg >= first || q.msg <= last;
-}
-
 POINTL onScreen(HWND hwnd, POINTL p)
 {
     WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
@@ -205,7 +186,7 @@ bool takeInput(QMSG* q, HWND filter, ULONG first, ULONG last, bool remove)
         }
         // Strictly in order: one that this caller does not want holds back
         // those behind it.
-        if (!passes(m, filter, first, last))
+        if (!matches(m, filter, first, last))
             return false;
         if (remove)
             pending.pop_front();
@@ -225,8 +206,9 @@ void userClick(HWND hwnd)
     queueMouse(InputEvent::Kind::Up, at, hwnd);
 }
 
-void userClickAt(HWND, POINTL screen, int clicks)
+void userClickAt(HWND on, POINTL p, int clicks)
 {
+    POINTL screen = onScreen(on, p);
     for (int i = 0; i < clicks; i++)
     {
         queueMouse(InputEvent::Kind::Down, screen, 0);
@@ -234,8 +216,9 @@ void userClickAt(HWND, POINTL screen, int clicks)
     }
 }
 
-void userDrag(HWND, POINTL from, POINTL to)
+void userDrag(HWND on, POINTL p0, POINTL p1)
 {
+    POINTL from = onScreen(on, p0), to = onScreen(on, p1);
     queueMouse(InputEvent::Kind::Down, from, 0);
     // A hand moves through the points between, not in one jump.
     const int steps = 8;

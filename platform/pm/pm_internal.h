@@ -97,6 +97,7 @@ struct Window
 Window* find(HWND hwnd);                  // null for 0, special and destroyed handles
 bool isTopLevel(const Window* w);         // parent is the desktop
 Window* topLevelOf(Window* w);            // the top-level window holding w
+bool within(const Window* w, HWND ancestor); // w is `ancestor` or lies inside it
 std::vector<HWND> topLevelWindows();      // desktop children, bottom first
 bool isFrame(const Window* w);
 ULONG classNumberOf(const Window* w);
@@ -117,6 +118,9 @@ void frameInsets(const Window* w, LONG* left, LONG* bottom, LONG* right, LONG* t
 
 // ---- queue (queue.cpp) ----
 bool haveQueue();
+// Whether a message passes a WinGetMsg/WinPeekMsg filter: the window (or
+// one inside it) and the range of messages (0, 0: all; first > last wraps).
+bool matches(const QMSG& q, HWND filter, ULONG first, ULONG last);
 // Gets the next message. wait: block until one comes. skipQuit: leave
 // WM_QUIT in the queue (modal loops). False when nothing (without wait).
 bool nextMessage(QMSG* q, HWND filter, ULONG first, ULONG last, bool remove, bool wait,
@@ -155,14 +159,15 @@ HWND dialogOf(HWND control); // the dialog that holds a control, or 0
 // Removes "~" marks; *mnemonic receives the marked character (or 0).
 std::string stripMnemonic(std::string_view s, char* mnemonic, size_t* mnemonicPos);
 
-// ---- controls (controls.cpp) ----
-bool userSelect(HWND combo, LONG index);            // choose an entry of a combo box, as the user would
+// ---- controls (controls.cpp, combobox.cpp, entryfield.cpp) ----
+// Chooses an entry of a combo box, as the user would (combobox.cpp).
+bool userSelect(HWND combo, LONG index);
 // Where a click on a control aims when no point is given (a combo box:
 // its field), and where a combo box's drop-down button is; window coordinates.
-POINTL clickPointOf(HWND hwnd);
-POINTL dropButtonOf(HWND combo);
+POINTL clickPointOf(HWND hwnd);                     // controls.cpp
+POINTL dropButtonOf(HWND combo);                    // combobox.cpp
 // The insert mode that every entry field shares (Insert toggles it).
-bool insertMode();
+bool insertMode();                                  // entryfield.cpp
 
 // ---- the user's input (input.cpp) ----
 // One key or mouse event as the user made it, with the shift state it had.
@@ -192,8 +197,11 @@ void queueInput(const InputEvent& e);
 bool takeInput(QMSG* q, HWND filter, ULONG first, ULONG last, bool remove);
 // What the input script does (headless and x11 alike), through the queue:
 void userClick(HWND hwnd);                        // button 1 on a window, at its click point
-void userClickAt(HWND top, POINTL screen, int clicks); // a click (2: a double click) on the screen
-void userDrag(HWND top, POINTL from, POINTL to);  // press, move, release (screen points)
+// A click (2: a double click) at a point of `on`, and a press, moves and a
+// release from one point of it to another; each goes to whatever window is
+// there when it is taken.
+void userClickAt(HWND on, POINTL p, int clicks);
+void userDrag(HWND on, POINTL from, POINTL to);
 void userKey(HWND hwnd, USHORT vk, USHORT ch, ULONG flags);
 void userType(HWND entry, std::string_view text); // replace an entry field's text by typing
 void userChars(HWND hwnd, std::string_view text); // type at the focus

@@ -26,23 +26,6 @@ struct Timer
 };
 std::vector<Timer> timers;
 
-bool matches(const QMSG& q, HWND filter, ULONG first, ULONG last)
-{
-    if (filter && q.hwnd != filter)
-    {
-        // A filter window takes its descendants' messages too.
-        Window* w = find(q.hwnd);
-        while (w && w->hwnd != filter)
-            w = find(w->parent);
-        if (!w)
-            return false;
-    }
-    if (first == 0 && last == 0)
-        return true;
-    if (first <= last)
-        return q.msg >= first && q.msg <= last;
-    return q.msg >= first || q.msg <= last; // a wrapped range excludes the middle
-}
 
 void stamp(QMSG* q)
 {
@@ -146,6 +129,18 @@ bool takeTimer(QMSG* q, HWND filter, ULONG first, ULONG last, bool remove)
 } // namespace
 
 bool haveQueue() { return queueMade; }
+
+bool matches(const QMSG& q, HWND filter, ULONG first, ULONG last)
+{
+    // A filter window takes its descendants' messages too.
+    if (filter && q.hwnd != filter && !within(find(q.hwnd), filter))
+        return false;
+    if (first == 0 && last == 0)
+        return true;
+    if (first <= last)
+        return q.msg >= first && q.msg <= last;
+    return q.msg >= first || q.msg <= last; // a wrapped range excludes the middle
+}
 HAB theHab() { return initialised ? 1 : 0; }
 
 void dropTimersOf(HWND hwnd)

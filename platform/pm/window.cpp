@@ -139,6 +139,14 @@ Window* topLevelOf(Window* w)
 
 std::vector<HWND> topLevelWindows() { return desktopChildren; }
 
+bool within(const Window* w, HWND ancestor)
+{
+    for (; w; w = find(w->parent))
+        if (w->hwnd == ancestor)
+            return true;
+    return false;
+}
+
 ULONG classNumberOf(const Window* w) { return w && w->cls ? w->cls->number : 0; }
 bool isFrame(const Window* w) { return classNumberOf(w) == kClsFrame; }
 

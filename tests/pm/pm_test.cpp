@@ -34,6 +34,12 @@ class PmMachine : public TempMachine
         write("input.txt", script);
         env["OS2HOST_INPUT"] = path("input.txt");
     }
+    // The windows' snapshots go to the folder "snaps".
+    void keepSnapshots()
+    {
+        mkdir("snaps");
+        env["OS2HOST_SNAPSHOTS"] = path("snaps");
+    }
     std::vector<nlohmann::ordered_json> events(const std::string& name) const
     {
         std::vector<nlohmann::ordered_json> out;
@@ -440,8 +446,7 @@ os2host::Surface snapshot(const nlohmann::ordered_json& e)
 TEST(Snapshot, ClosedListLeavesTheControlsBelowItAsTheyWere)
 {
     PmMachine m;
-    m.mkdir("snaps");
-    m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+    m.keepSnapshots();
     m.input("dialog 100: key Alt+U; key Alt+Down; key Esc; press 2\n");
     ProbeResult r = m.run({"dialog", "1", "7", "0", ""});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -468,22 +473,26 @@ LONG leftmostDark(const os2host::Surface& s, LONG y, LONG x0, LONG x1)
     return -1;
 }
 
+// The first snapshot of a message box (MB_MOVEABLE) with this text and title.
+os2host::Surface boxSnapshot(const std::string& text, const std::string& title)
+{
+    PmMachine m;
+    m.keepSnapshots();
+    ProbeResult r = m.run({"box", text, title, std::to_string(0x4000)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto snaps = m.events("snapshot");
+    EXPECT_FALSE(snaps.empty());
+    return snaps.empty() ? os2host::Surface{} : snapshot(snaps[0]);
+}
+
 // A line that starts with blanks keeps them: the path below the first line
 // is drawn further right, and the first line where it was.
 TEST(MessageBox, LeadingBlanksOfALineAreKept)
 {
-    auto show = [](const std::string& text) {
-        PmMachine m;
-        m.mkdir("snaps");
-        m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
-        ProbeResult r = m.run({"box", text, "Installation Error", std::to_string(0x4000)});
-        EXPECT_EQ(r.status, 0) << r.err;
-        auto snaps = m.events("snapshot");
-        EXPECT_FALSE(snaps.empty());
-        return snaps.empty() ? os2host::Surface{} : snapshot(snaps[0]);
-    };
-    os2host::Surface plain = show("Unable to create a product file:\nC:\\TARIX\\README.TXT");
-    os2host::Surface indented = show("Unable to create a product file:\n    C:\\TARIX\\README.TXT");
+    os2host::Surface plain =
+        boxSnapshot("Unable to create a product file:\nC:\\TARIX\\README.TXT", "Installation Error");
+    os2host::Surface indented =
+        boxSnapshot("Unable to create a product file:\n    C:\\TARIX\\README.TXT", "Installation Error");
     ASSERT_EQ(plain.cx, indented.cx);
     ASSERT_EQ(plain.cy, indented.cy);
     // Row by row below the title bar, inside the border: the same where the
@@ -510,19 +519,9 @@ TEST(MessageBox, LeadingBlanksOfALineAreKept)
 // make the box wider.
 TEST(MessageBox, LongTitleIsCutNotWidened)
 {
-    auto show = [](const std::string& title, os2host::Surface* s) {
-        PmMachine m;
-        m.mkdir("snaps");
-        m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
-        ProbeResult r = m.run({"box", "Short text.", title, std::to_string(0x4000)});
-        EXPECT_EQ(r.status, 0) << r.err;
-        auto snaps = m.events("snapshot");
-        ASSERT_FALSE(snaps.empty());
-        *s = snapshot(snaps[0]);
-    };
-    os2host::Surface shortBox, longBox;
-    show("Error", &shortBox);
-    show(std::string(60, 'W') + " Installation Error Of A Very Long Title", &longBox);
+    os2host::Surface shortBox = boxSnapshot("Short text.", "Error");
+    os2host::Surface longBox =
+        boxSnapshot("Short text.", std::string(60, 'W') + " Installation Error Of A Very Long Title");
     EXPECT_EQ(longBox.cx, shortBox.cx);
     EXPECT_EQ(longBox.cy, shortBox.cy);
     // Light title pels on the dark bar: right after the system-menu box
@@ -668,8 +667,7 @@ TEST(Modeless, LogoLinesGoToTheVisibleModelessDialog)
 TEST(Snapshot, EachPaintedTopLevelWindowIsWrittenAndJournaled)
 {
     PmMachine m;
-    m.mkdir("snaps");
-    m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+    m.keepSnapshots();
     m.input("dialog 100: check 2001; press 1\n");
     ProbeResult r = m.run({"dialog", "0", "7", "0", "", "require"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -719,8 +717,7 @@ TEST(Snapshot, EachPaintedTopLevelWindowIsWrittenAndJournaled)
 TEST(Snapshot, OnlyThePartOnTheScreenIsKeptAndShown)
 {
     PmMachine m;
-    m.mkdir("snaps");
-    m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+    m.keepSnapshots();
     ProbeResult r = m.run({"offscreen"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{"paint 1 100000x100000", "paint 2 300x200", "paint 3 300x200"}));
@@ -753,8 +750,7 @@ TEST(Snapshot, OnlyThePartOnTheScreenIsKeptAndShown)
 TEST(Snapshot, ActiveDialogHasADarkBlueTitleBarOnPaleGrey)
 {
     PmMachine m;
-    m.mkdir("snaps");
-    m.env["OS2HOST_SNAPSHOTS"] = m.path("snaps");
+    m.keepSnapshots();
     m.input("dialog 100: key Esc\n");
     ProbeResult r = m.run({"dialog", "0", "7", "0", ""});
     ASSERT_EQ(r.status, 0) << r.err;

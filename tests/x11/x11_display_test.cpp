@@ -29,9 +29,12 @@ const char kInput[] = "A:\\\nC:\\DSPAPP\nHarborline;*Reefdeck\n5\n31\n";
 const int kFrame = 4, kTitle = 20;          // dialog border and title bar, in pels
 const int kTemplateCx = 280, kTemplateCy = 183; // options dialog, in dialog units
 
-std::string answer(const std::string& target, int products)
+// The answer file of Begin Install: the target, the products, and the
+// adapter chosen with its index in the list.
+std::string answer(const std::string& target, int products, const std::string& adapter = "Reefdeck", int index = 1)
 {
-    return "OK\r\nA:\\\r\n" + target + "\r\n" + std::to_string(products) + "\r\nReefdeck\r\n1\r\n";
+    return "OK\r\nA:\\\r\n" + target + "\r\n" + std::to_string(products) + "\r\n" + adapter + "\r\n" +
+           std::to_string(index) + "\r\n";
 }
 
 bool waitUntil(const std::function<bool()>& ok, std::chrono::milliseconds timeout = std::chrono::seconds(10))
@@ -47,6 +50,10 @@ bool waitUntil(const std::function<bool()>& ok, std::chrono::milliseconds timeou
 }
 
 long num(const Event& e, const char* key) { return std::stol(e.at(key)); }
+
+// Pels per dialog unit of the options dialog on the screen.
+double unitX(const Event& dlg) { return double(num(dlg, "cx") - 2 * kFrame) / kTemplateCx; }
+double unitY(const Event& dlg) { return double(num(dlg, "cy") - 2 * kFrame - kTitle) / kTemplateCy; }
 
 class X11Test : public ::testing::Test
 {
@@ -141,8 +148,7 @@ class X11Test : public ::testing::Test
     // dialog units, on the X screen.
     std::pair<int, int> dialogPoint(const Event& dlg, int x, int y, int cx, int cy) const
     {
-        double ux = double(num(dlg, "cx") - 2 * kFrame) / kTemplateCx;
-        double uy = double(num(dlg, "cy") - 2 * kFrame - kTitle) / kTemplateCy;
+        double ux = unitX(dlg), uy = unitY(dlg);
         long px = num(dlg, "x") + kFrame + long((x + cx / 2.0) * ux);
         long py = num(dlg, "y") + kFrame + long((y + cy / 2.0) * uy);
         return {(int)px, server.height() - 1 - (int)py};
@@ -350,15 +356,6 @@ TEST_F(X11Test, ClicksReachControlsAndAMessageBoxKeepsThemFromTheDialog)
 
 const char kThreeAdapters[] = "A:\\\nC:\\DSPAPP\nHarborline;*Reefdeck;Coralwave\n5\n31\n";
 
-std::string answerWith(const std::string& target, const std::string& adapter, int index)
-{
-    return "OK\r\nA:\\\r\n" + target + "\r\n5\r\n" + adapter + "\r\n" + std::to_string(index) + "\r\n";
-}
-
-// Pels per dialog unit of the options dialog on the screen.
-double unitX(const Event& dlg) { return double(num(dlg, "cx") - 2 * kFrame) / kTemplateCx; }
-double unitY(const Event& dlg) { return double(num(dlg, "cy") - 2 * kFrame - kTitle) / kTemplateCy; }
-
 bool anyPel(const Shot& s, const XRect& r, uint32_t colour)
 {
     for (int y = r.y; y < r.y + r.cy; y++)
@@ -420,7 +417,7 @@ TEST_F(X11Test, AdapterListOpensBelowItsFieldAndTakesTheKeys)
         << "the list did not close";
     click(dialogPoint(dlg, 23, 7, 70, 14)); // Begin Install
     ASSERT_TRUE(waitForExit("TXOS2INS"));
-    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answerWith("C:\\DSPAPP", "Coralwave", 2));
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answer("C:\\DSPAPP", 5, "Coralwave", 2));
 }
 
 // Esc closes only the list: the Enter after it is Begin Install, and the
@@ -431,7 +428,7 @@ TEST_F(X11Test, EscClosesOnlyTheAdapterList)
     ASSERT_FALSE(dlg.empty());
     ASSERT_EQ(server.xdotool({"key", "--delay", "0", "alt+u", "alt+Down", "Escape", "Return"}), 0);
     ASSERT_TRUE(waitForExit("TXOS2INS"));
-    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answerWith("C:\\DSPAPP", "Reefdeck", 1));
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answer("C:\\DSPAPP", 5, "Reefdeck", 1));
 }
 
 // A click on the list's button opens it; a click on an entry chooses it.
@@ -454,7 +451,7 @@ TEST_F(X11Test, AdapterChosenWithTheMouse)
     click(firstRow); // Harborline
     click(dialogPoint(dlg, 23, 7, 70, 14)); // Begin Install
     ASSERT_TRUE(waitForExit("TXOS2INS"));
-    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answerWith("C:\\DSPAPP", "Harborline", 0));
+    EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), answer("C:\\DSPAPP", 5, "Harborline", 0));
 }
 
 // A click puts the cursor in the target's text; Shift+End selects from

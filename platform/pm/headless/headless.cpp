@@ -59,13 +59,6 @@ void present(HWND top, const os2host::Surface& surface, RECTL)
 }
 
 // ---- the input script ----
-// A point of a window on the screen.
-POINTL onScreen(HWND hwnd, POINTL p)
-{
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
-    return p;
-}
-
 // Every control a line's actions are aimed at must be in the window that
 // takes the line; a line for another dialog's controls is a mistake in the
 // script, and carrying out the rest of it would answer the dialog wrongly.
@@ -118,7 +111,7 @@ void perform(HWND hwnd, const os2host::InputLine& line)
             // A click on the list's drop-down button.
             Window* c = find(item);
             if (c && classNumberOf(c) == kClsCombo && visibleOnScreen(c))
-                userClickAt(hwnd, onScreen(item, dropButtonOf(item)), 1);
+                userClickAt(item, dropButtonOf(item), 1);
         }
         else if (verb == "text")
             userType(item, a.text);
@@ -141,7 +134,7 @@ void perform(HWND hwnd, const os2host::InputLine& line)
             std::vector<LONG> at = a.numbers();
             HWND on = item ? item : hwnd;
             if (at.size() == 2)
-                userClickAt(hwnd, onScreen(on, POINTL{at[0], at[1]}), verb == "click" ? 1 : 2);
+                userClickAt(on, POINTL{at[0], at[1]}, verb == "click" ? 1 : 2);
             else
                 for (int i = verb == "click" ? 1 : 2; i > 0; i--)
                     userClick(on);
@@ -150,7 +143,7 @@ void perform(HWND hwnd, const os2host::InputLine& line)
         {
             std::vector<LONG> at = a.numbers();
             HWND on = item ? item : hwnd;
-            userDrag(hwnd, onScreen(on, POINTL{at[0], at[1]}), onScreen(on, POINTL{at[2], at[3]}));
+            userDrag(on, POINTL{at[0], at[1]}, POINTL{at[2], at[3]});
         }
         dispatchPending();
     }
