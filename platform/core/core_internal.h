@@ -47,10 +47,6 @@ const std::string& runtimeBase();
 // The host path of the program file this process runs.
 const std::string& hostProgramPath();
 
-// The full OS/2 name of a path from its names alone (no look-up; case as
-// given), or empty when it is not a valid path.
-std::string fullOs2Name(std::string_view os2path);
-
 // `[faults]` entries parsed from the machine file.
 struct FaultEntry
 {

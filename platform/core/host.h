@@ -136,6 +136,12 @@ OS2HOST_API APIRET resolvePath(std::string_view os2path, ResolvedPath* out);
 // link: a link there fails with ELOOP. With openat2 the kernel also keeps
 // the open inside the folder. -1 with errno set on failure.
 OS2HOST_API int openIn(int dirFd, const std::string& name, int flags, unsigned mode = 0);
+// What is left of a host descriptor, read to its end (interrupted reads
+// taken up again); false, with errno set, on a read error.
+OS2HOST_API bool readToEnd(int fd, std::string* bytes);
+// All of `bytes` written to a host descriptor; false on a write error
+// (errno set) or when nothing more can be written.
+OS2HOST_API bool writeFully(int fd, std::string_view bytes);
 // The OS/2 path of a host path that lies on a drive, or empty.
 OS2HOST_API std::string os2PathOfHost(std::string_view hostPath);
 // The full OS/2 name of a path from its names alone ("." and ".." applied,

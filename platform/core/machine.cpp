@@ -543,8 +543,8 @@ bool fault(std::string_view call, std::string_view target, long* value)
         if (!same && !target.empty())
         {
             // The same file by another spelling; it need not exist yet.
-            std::string a = core::fullOs2Name(f.target);
-            same = !a.empty() && core::equalNoCase(a, core::fullOs2Name(target));
+            std::string a = fullName(f.target);
+            same = !a.empty() && core::equalNoCase(a, fullName(target));
         }
         if (same)
         {

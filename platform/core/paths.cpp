@@ -405,17 +405,12 @@ APIRET fullNames(std::string_view os2path, int* driveOut, std::vector<std::strin
 }
 } // namespace
 
-namespace core
-{
-std::string fullOs2Name(std::string_view os2path)
+std::string fullName(std::string_view os2path)
 {
     int drive;
     std::vector<std::string> comps;
     return fullNames(os2path, &drive, &comps) == NO_ERROR ? joinOs2(drive, comps) : std::string();
 }
-} // namespace core
-
-std::string fullName(std::string_view os2path) { return core::fullOs2Name(os2path); }
 
 std::vector<std::string> pathComponents(std::string_view os2path)
 {

@@ -119,25 +119,12 @@ std::string hostAbsolute(const std::string& hostPath)
     return out.empty() ? "/" : out;
 }
 
-static bool writeAll(int fd, std::string_view bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
 bool hostWriteAtomic(const std::string& hostPath, std::string_view bytes)
 {
     std::string tmp = hostPath + ".tmp" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes);
+    bool ok = writeFully(fd, bytes);
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(tmp.c_str(), hostPath.c_str()) == 0) return true;
     ::unlink(tmp.c_str());
@@ -148,23 +135,9 @@ bool hostReadFile(const std::string& hostPath, std::string* bytes)
 {
     int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    std::string out;
-    char buf[65536];
-    for (;;)
-    {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-        {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, (size_t)n);
-    }
+    bool ok = readToEnd(fd, bytes);
     ::close(fd);
-    *bytes = std::move(out);
-    return true;
+    return ok;
 }
 
 bool withLockedFile(const std::string& hostPath, const std::function<void(int fd)>& fn)
@@ -207,3 +180,35 @@ const std::string& runtimeBase()
 }
 
 } // namespace os2host::core
+
+namespace os2host
+{
+bool readToEnd(int fd, std::string* bytes)
+{
+    std::string out;
+    char buf[65536];
+    for (;;)
+    {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        out.append(buf, (size_t)n);
+    }
+    *bytes = std::move(out);
+    return true;
+}
+
+bool writeFully(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+} // namespace os2host

@@ -609,41 +609,6 @@ APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
 
 // ---- Whole files for the layer's own stand-ins ----------------------------------------
 
-namespace
-{
-bool readAll(int fd, std::string* bytes)
-{
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        out.append(buf, (size_t)n);
-    }
-    *bytes = std::move(out);
-    return true;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-} // namespace
-
 APIRET os2host::readFile(std::string_view os2path, std::string* bytes)
 {
     std::string path(os2path);
@@ -663,7 +628,7 @@ APIRET os2host::readFile(std::string_view os2path, std::string* bytes)
         rc = ERROR_ACCESS_DENIED;
     else if (!claimShare(fd, true, false, false, false))
         rc = ERROR_SHARING_VIOLATION;
-    else if (!faulted("DosRead", r.os2, &rc) && !readAll(fd, bytes))
+    else if (!faulted("DosRead", r.os2, &rc) && !os2host::readToEnd(fd, bytes))
         rc = ERROR_READ_FAULT;
     close(fd);
     return rc;
@@ -716,7 +681,7 @@ APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes)
                          ((now.st_uid != was.st_uid || now.st_gid != was.st_gid) &&
                           fchown(fd, was.st_uid, was.st_gid) != 0)))
             rc = ERROR_ACCESS_DENIED;
-        else if (!writeAll(fd, bytes) || fsync(fd) != 0)
+        else if (!os2host::writeFully(fd, bytes) || fsync(fd) != 0)
             rc = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
         if (close(fd) != 0 && rc == NO_ERROR)
             rc = ERROR_WRITE_FAULT;

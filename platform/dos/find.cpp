@@ -147,24 +147,26 @@ APIRET collect(const char* wanted, ULONG attr, Search* out)
     std::string prefix = r.os2 + (r.os2.back() == '\\' && atRoot ? "" : "\\");
     out->entries.clear();
     out->next = 0;
-    // What an entry is: a link counts as what it leads to, and only while
-    // that lies on the drive (one leading out is no entry at all).
-    auto status = [&](const std::string& name, struct stat* st) {
+    // What a name of the folder is, looked up as a path: a link counts as
+    // what it leads to, and only while that lies on the drive (one leading
+    // out is no entry at all). *found, when asked for: the name as the drive
+    // spells it.
+    auto status = [&](std::string_view name, struct stat* st, std::string* found = nullptr) {
         os2host::ResolvedPath one;
-        return os2host::resolvePath(prefix + name, &one) == NO_ERROR && one.exists &&
-               fstatat(one.dirFd(), one.name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               (S_ISDIR(st->st_mode) || S_ISREG(st->st_mode));
+        if (os2host::resolvePath(prefix + std::string(name), &one) != NO_ERROR || !one.exists ||
+            fstatat(one.dirFd(), one.name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            (!S_ISDIR(st->st_mode) && !S_ISREG(st->st_mode)))
+            return false;
+        if (found)
+            *found = std::string(lastName(one.os2));
+        return true;
     };
     if (pattern.find_first_of("*?") == std::string_view::npos && pattern != "." && pattern != "..") {
         // One name: looked up as a path, without reading the whole folder.
-        os2host::ResolvedPath one;
-        struct stat st;
-        if (os2host::resolvePath(prefix + std::string(pattern), &one) != NO_ERROR || !one.exists ||
-            fstatat(one.dirFd(), one.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)))
-            return NO_ERROR;
         Entry e;
-        e.name = std::string(lastName(one.os2));
+        struct stat st;
+        if (!status(pattern, &st, &e.name))
+            return NO_ERROR;
         fillStatus(st, readonly, &e.status);
         if (e.name.size() < CCHMAXPATHCOMP && attributesMatch(attr, e.status.attrFile))
             out->entries.push_back(std::move(e));
@@ -186,7 +188,7 @@ APIRET collect(const char* wanted, ULONG attr, Search* out)
         struct stat st;
         if (fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (S_ISLNK(st.st_mode) && !status(de->d_name, &st))
+        if (S_ISLNK(st.st_mode) && !status(name, &st))
             continue;
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
             continue;

@@ -99,17 +99,11 @@ int programImage(const os2host::ResolvedPath& r, std::string_view name, APIRET* 
             }
             break;
         }
-        for (ssize_t done = 0; done < r;) {
-            ssize_t w = write(mem, buf.data() + done, (size_t)(r - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                close(in);
-                close(mem);
-                *rc = ERROR_NOT_ENOUGH_MEMORY;
-                return -1;
-            }
-            done += w;
+        if (!os2host::writeFully(mem, std::string_view(buf.data(), (size_t)r))) {
+            close(in);
+            close(mem);
+            *rc = ERROR_NOT_ENOUGH_MEMORY;
+            return -1;
         }
     }
     close(in);

@@ -30,6 +30,12 @@ std::vector<std::string> everythingIn(const std::string& dir)
     return out;
 }
 
+// The name of a case of the two kernels: the parameter is "without openat2".
+std::string kernelName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "WithoutOpenat2" : "WithOpenat2";
+}
+
 class Links : public ::testing::TestWithParam<bool>
 {
   protected:
@@ -117,8 +123,7 @@ TEST_P(Links, ThatLeadOutAreRefusedWhetherTheTargetExistsOrNot)
     EXPECT_EQ(m.read("c/in/f.txt"), "inside");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, Links, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "WithoutOpenat2" : "WithOpenat2"); });
+INSTANTIATE_TEST_SUITE_P(Kernel, Links, ::testing::Values(false, true), kernelName);
 
 // A folder swapped again and again between a real folder and a link that
 // leads out, while a program creates files in it: every file lands on the
@@ -167,8 +172,7 @@ TEST_P(Race, SwappedFolderNeverLeadsOut)
     EXPECT_EQ(everythingIn(real).size(), made);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, Race, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "WithoutOpenat2" : "WithOpenat2"); });
+INSTANTIATE_TEST_SUITE_P(Kernel, Race, ::testing::Values(false, true), kernelName);
 
 // ---- Devices, the folder budget, dropped dots ----------------------------------------------
 
