@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <pwd.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,12 +66,21 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
+// Drive C: of the default machine, found as the host layer finds it: an
+// XDG_DATA_HOME that is not absolute is ignored, and without HOME the
+// user's home folder comes from the password database.
 std::string defaultCDrive()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string data = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.local/share";
-    return data + "/quillmate/C";
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/quillmate/C";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h)
+        home = h;
+    else if (const struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        home = pw->pw_dir;
+    else
+        home = "/tmp";
+    return home + "/.local/share/quillmate/C";
 }
 
 std::string usage()
