@@ -217,6 +217,20 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
     EXPECT_TRUE(fs::exists(root / "out" / "report.html"));
 }
 
+// The machine file is read as the host layer reads it: a drive key may
+// carry its colon, and a ';' after a blank starts a comment.
+TEST_F(RunCommand, DriveKeysWithAColonAreTheMachinesOwn)
+{
+    machine("[drives]\nC: = c ; the test's drive\n");
+    Result r = run({});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    fs::path target = root / "c" / "TARIX";
+    EXPECT_TRUE(fs::exists(target / "README.TXT"));
+    auto files = linesWith(r.out, "  files ");
+    ASSERT_EQ(files.size(), 1u) << r.out;
+    EXPECT_EQ(files[0].rfind("  files       C:\\TARIX (" + target.string() + "): README.TXT", 0), 0u) << files[0];
+}
+
 TEST_F(RunCommand, ReadOnlyDriveFailsWithTheLaunchersMessage)
 {
     machine("[drives]\nC = c\n[drive C]\nreadonly = yes\n");
