@@ -3,8 +3,9 @@
 // the same decoded bytes with DosWrite alone (the baseline). Page memory is counted at
 // DosAllocMem, so the peak that the extraction needs is reported too.
 //
-// BM_WritePayloadFilesBaseline is the hand-off as it was: the same store
-// code with the decoder it replaced (bench/implode/baseline).
+// BM_WritePayloadFilesBaseline is the hand-off as it was: the same
+// WritePayloadFile and store code with the decoder it replaced
+// (bench/implode/baseline).
 //
 // Arg 0: our own payload; arg 1: a group of the shipped engine's size.
 //
