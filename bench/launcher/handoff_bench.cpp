@@ -3,8 +3,9 @@
 // the same decoded bytes with DosWrite alone (the baseline). Page memory is counted at
 // DosAllocMem, so the peak that the extraction needs is reported too.
 //
-// BM_WritePayloadFilesBaseline is the hand-off as it was: the same store
-// code with the decoder it replaced (bench/implode/baseline).
+// BM_WritePayloadFilesBaseline is the hand-off as it was: the same
+// WritePayloadFile and store code with the decoder it replaced
+// (bench/implode/baseline).
 //
 // Arg 0: our own payload; arg 1: a group of the shipped engine's size.
 //
@@ -28,12 +29,9 @@
 
 #include "handoff.h"
 #include "launcher_state.h"
-#include "cmdline.h"
-#include "messages.h"
-#include "strutil.h"
 
-// The payload store compiled against the baseline decoder.
-int BaselineAppendPayloadChunk(HFILE file, ULONG id);
+// WritePayloadFile compiled against the baseline decoder.
+int BaselineWritePayloadFile(const char* dir, ULONG group, const char* name);
 
 namespace
 {
@@ -159,38 +157,9 @@ void BM_WritePayloadFiles(benchmark::State& state)
 }
 BENCHMARK(BM_WritePayloadFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// WritePayloadFile, call for call, with the baseline's chunk extraction.
-int baselineWritePayloadFile(const char* dir, ULONG group, const char* name)
-{
-    char path[LAUNCHER_PATH_SIZE];
-    if (!JoinPath(path, dir, name))
-        return 0;
-    HFILE file = 0;
-    ULONG action = 0;
-    if (DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, 0) != NO_ERROR)
-        return 0;
-    char countText[10];
-    countText[0] = 0;
-    WinLoadString(g_launcher.hab, NULLHANDLE, group, sizeof countText, countText);
-    LONG count = ParseDecimal(countText);
-    for (LONG i = 0; i < count; i++)
-    {
-        PumpPendingMessages(g_launcher.hab);
-        if (!BaselineAppendPayloadChunk(file, group + (ULONG)i))
-        {
-            DosClose(file);
-            DosDelete(path);
-            return 0;
-        }
-    }
-    DosClose(file);
-    return 1;
-}
-
 void BM_WritePayloadFilesBaseline(benchmark::State& state)
 {
-    writeGroups(state, baselineWritePayloadFile);
+    writeGroups(state, BaselineWritePayloadFile);
 }
 BENCHMARK(BM_WritePayloadFilesBaseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -74,6 +74,15 @@ constexpr uint8_t ImplodeLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3,
 /* length = base + 2 + extra bits */
 constexpr uint16_t ImplodeLengthBases[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22, 38, 70, 134, 262};
 
+/* Stores value at every index of a table of size entries whose low `width`
+   bits equal code: a look-up by the next stream bits then finds it. */
+template <typename T>
+static constexpr void Spread(T* table, uint32_t size, uint32_t code, uint32_t width, T value)
+{
+    for (uint32_t i = code; i < size; i += 1u << width)
+        table[i] = value;
+}
+
 /* The fast decoding run's tables, made from the code tables when the
    decoder is compiled.  Each answers with one look-up what the record's
    lookups and width copies answer in two or three.
@@ -88,9 +97,9 @@ static constexpr LengthEntries MakeLengthEntries()
 {
     LengthEntries t{};
     for (uint32_t s = 16; s-- > 0;)
-        for (uint32_t i = ImplodeLengthCodes[s]; i < 256; i += 1u << ImplodeLengthWidths[s])
-            t.entry[i] = ImplodeLengthWidths[s] | (uint32_t)ImplodeLengthExtraBits[s] << 4 |
-                         (uint32_t)(ImplodeLengthBases[s] + 2) << 8;
+        Spread(t.entry, 256, ImplodeLengthCodes[s], ImplodeLengthWidths[s],
+               ImplodeLengthWidths[s] | (uint32_t)ImplodeLengthExtraBits[s] << 4 |
+                   (uint32_t)(ImplodeLengthBases[s] + 2) << 8);
     return t;
 }
 
@@ -107,8 +116,8 @@ static constexpr DistanceEntries MakeDistanceEntries()
 {
     DistanceEntries t{};
     for (uint32_t s = 64; s-- > 0;)
-        for (uint32_t i = ImplodeDistanceCodes[s]; i < 256; i += 1u << ImplodeDistanceWidths[s])
-            t.entry[i] = (uint16_t)(ImplodeDistanceWidths[s] | s << 4);
+        Spread(t.entry, 256, ImplodeDistanceCodes[s], ImplodeDistanceWidths[s],
+               (uint16_t)(ImplodeDistanceWidths[s] | s << 4));
     return t;
 }
 
@@ -125,8 +134,8 @@ static constexpr LiteralEntries MakeLiteralEntries()
 {
     LiteralEntries t{};
     for (uint32_t s = 256; s-- > 0;)
-        for (uint32_t i = ImplodeLiteralCodes[s]; i < (1u << 13); i += 1u << ImplodeLiteralWidths[s])
-            t.entry[i] = (uint16_t)(s | (uint32_t)ImplodeLiteralWidths[s] << 8);
+        Spread(t.entry, 1u << 13, ImplodeLiteralCodes[s], ImplodeLiteralWidths[s],
+               (uint16_t)(s | (uint32_t)ImplodeLiteralWidths[s] << 8));
     return t;
 }
 
@@ -142,18 +151,7 @@ static constexpr LiteralEntries kLiteralEntries = MakeLiteralEntries();
 static void BuildLookup(uint32_t count, const uint8_t* widths, const uint8_t* codes, uint8_t* table)
 {
     for (uint32_t s = count; s-- > 0;)
-    {
-        uint32_t step = 1u << widths[s];
-        for (uint32_t i = codes[s]; i < 256; i += step)
-            table[i] = (uint8_t)s;
-    }
-}
-
-static void FillStage(uint8_t* table, uint32_t size, uint32_t first, uint32_t width, uint8_t symbol)
-{
-    uint32_t step = 1u << width;
-    for (uint32_t i = first; i < size; i += step)
-        table[i] = symbol;
+        Spread(table, 256, codes[s], widths[s], (uint8_t)s);
 }
 
 /* Coded literals are up to 13 bits wide: those of 8 bits or less are found
@@ -168,7 +166,7 @@ static void BuildAsciiLookups(ImplodeState* state)
         uint32_t w = state->ascWidths[s];
         if (w <= 8)
         {
-            FillStage(state->ascLookup0, 256, c, w, (uint8_t)s);
+            Spread(state->ascLookup0, 256, c, w, (uint8_t)s);
         }
         else if ((c & 0xFF) != 0)
         {
@@ -176,18 +174,18 @@ static void BuildAsciiLookups(ImplodeState* state)
             if ((c & 0x3F) != 0)
             {
                 state->ascWidths[s] = (uint8_t)(w - 4);
-                FillStage(state->ascLookup1, 256, c >> 4, w - 4, (uint8_t)s);
+                Spread(state->ascLookup1, 256, c >> 4, w - 4, (uint8_t)s);
             }
             else
             {
                 state->ascWidths[s] = (uint8_t)(w - 6);
-                FillStage(state->ascLookup2, 128, c >> 6, w - 6, (uint8_t)s);
+                Spread(state->ascLookup2, 128, c >> 6, w - 6, (uint8_t)s);
             }
         }
         else
         {
             state->ascWidths[s] = (uint8_t)(w - 8);
-            FillStage(state->ascLookup3, 256, c >> 8, w - 8, (uint8_t)s);
+            Spread(state->ascLookup3, 256, c >> 8, w - 8, (uint8_t)s);
         }
     }
 }

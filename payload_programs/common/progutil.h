@@ -5,6 +5,7 @@
 #include <os2.h>
 
 #define PROG_PATH_SIZE 264
+#define PROG_TEXT_SIZE 1024
 
 // The engine's exit codes: how the installation ended. Neither 1 (what a
 // crash under a sanitizer, or a C runtime's failure, gives) nor 2 (what the
@@ -12,7 +13,6 @@
 #define ENGINE_DONE 0    // every step of the script ran
 #define ENGINE_STOPPED 3 // a step answered CANCEL or nothing, after its own message if any
 #define ENGINE_FAILED 4  // the script or a step could not be carried out (reported)
-#define PROG_TEXT_SIZE 1024
 
 // The directory part of `path` with its trailing backslash ("A:" for
 // "A:X", empty for a bare name), in a buffer of `size` bytes.

@@ -13,7 +13,6 @@
 #define ENGINE_TITLE "Quillmate Setup"
 #define LOGOM_DISMISS 0x11F5
 
-
 static MRESULT EXPENTRY EngineWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -48,7 +49,9 @@ class RunCommand : public ::testing::Test
 
     // Runs the command with these arguments; --out and, unless told, the
     // machine file and input script of the test come first.
-    Result run(std::vector<std::string> args, bool ownMachine = true) const
+    // `env` is set for the command on top of the test's own settings.
+    Result run(std::vector<std::string> args, bool ownMachine = true,
+               const std::vector<std::pair<std::string, std::string>>& env = {}) const
     {
         std::vector<std::string> all = {RUN_COMMAND, "--out", (root / "out").string()};
         if (ownMachine)
@@ -70,6 +73,8 @@ class RunCommand : public ::testing::Test
             unsetenv("OS2HOST_MACHINE");
             unsetenv("OS2HOST_INPUT");
             unsetenv("DISPLAY");
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv;
             for (std::string& a : all)
                 argv.push_back(a.data());
@@ -123,6 +128,23 @@ TEST_F(RunCommand, HelpInstallsNothing)
     EXPECT_NE(r.out.find("Exit codes: 0 installed, 1 failed"), std::string::npos);
     EXPECT_FALSE(fs::exists(root / "out" / "journal.jsonl"));
     EXPECT_TRUE(untouched());
+}
+
+// The default machine's drive C: that the command names (and --fresh
+// empties) is the one the host layer uses.
+TEST_F(RunCommand, NamesTheHostLayersDefaultDriveC)
+{
+    std::string home = (root / "home").string(), xdg = (root / "xdg").string();
+    struct
+    {
+        std::string xdg, expected;
+    } cases[] = {{xdg, xdg + "/quillmate/C"}, {"relative/xdg", home + "/.local/share/quillmate/C"}};
+    for (const auto& c : cases)
+    {
+        Result r = run({"--help"}, false, {{"HOME", home}, {"XDG_DATA_HOME", c.xdg}});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("drive C: is " + c.expected + "\n"), std::string::npos) << c.xdg << "\n" << r.out;
+    }
 }
 
 struct UsageCase
@@ -193,6 +215,20 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
     }
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_TRUE(fs::exists(root / "out" / "report.html"));
+}
+
+// The machine file is read as the host layer reads it: a drive key may
+// carry its colon, and a ';' after a blank starts a comment.
+TEST_F(RunCommand, DriveKeysWithAColonAreTheMachinesOwn)
+{
+    machine("[drives]\nC: = c ; the test's drive\n");
+    Result r = run({});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    fs::path target = root / "c" / "TARIX";
+    EXPECT_TRUE(fs::exists(target / "README.TXT"));
+    auto files = linesWith(r.out, "  files ");
+    ASSERT_EQ(files.size(), 1u) << r.out;
+    EXPECT_EQ(files[0].rfind("  files       C:\\TARIX (" + target.string() + "): README.TXT", 0), 0u) << files[0];
 }
 
 TEST_F(RunCommand, ReadOnlyDriveFailsWithTheLaunchersMessage)

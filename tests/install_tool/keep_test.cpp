@@ -17,22 +17,6 @@ const char kIni[] = "C:\\MMOS2\\MMPM2.INI";
 const char kDesktop[] = "C:\\OS2\\WPS\\DESKTOP.INI";
 const char kIniError[] = "The file MMPM2.INI could not be read or written.";
 
-std::vector<std::string> boxes(const ToolMachine& m)
-{
-    std::vector<std::string> out;
-    for (const Json& b : m.events("msgbox"))
-        out.push_back(b["title"].get<std::string>() + ": " + b["text"].get<std::string>());
-    return out;
-}
-
-std::string registrationError(const std::string& device, const std::string& error)
-{
-    return "Installation of device driver " + device +
-           " was incomplete. The file MMPM2.INI was not updated correctly. This was caused by the following "
-           "error :  \n " +
-           error + "\n";
-}
-
 unsigned modeOf(const ToolMachine& m, const std::string& os2)
 {
     struct stat st{};

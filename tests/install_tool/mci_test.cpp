@@ -11,8 +11,6 @@ namespace
 namespace fs = std::filesystem;
 
 const char kIni[] = "C:\\MMOS2\\MMPM2.INI";
-const char kIncomplete[] = "was incomplete. The file MMPM2.INI was not updated correctly. This was caused by the "
-                           "following error : ";
 
 // "item device rc" of each mci event.
 std::vector<std::string> mciSteps(const ToolMachine& m)
@@ -41,11 +39,6 @@ void expectBox(const Json& box, const std::string& title, const std::string& tex
     EXPECT_EQ(box["id"], 0);
     EXPECT_EQ(box["parent"], 1);
     EXPECT_EQ(box["owner"], 1);
-}
-
-std::string registrationError(const std::string& device, const std::string& error)
-{
-    return "Installation of device driver " + device + " " + kIncomplete + " \n " + error + "\n";
 }
 
 TEST(InstallFaxDD, RegistersTheFaxDevice)

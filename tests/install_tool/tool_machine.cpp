@@ -216,3 +216,19 @@ std::vector<std::string> sectionsWith(const Ini& ini, const std::string& prefix)
             out.push_back(name);
     return out;
 }
+
+std::vector<std::string> boxes(const ToolMachine& m)
+{
+    std::vector<std::string> out;
+    for (const Json& b : m.events("msgbox"))
+        out.push_back(b["title"].get<std::string>() + ": " + b["text"].get<std::string>());
+    return out;
+}
+
+std::string registrationError(const std::string& device, const std::string& error)
+{
+    return "Installation of device driver " + device +
+           " was incomplete. The file MMPM2.INI was not updated correctly. This was caused by the following "
+           "error :  \n " +
+           error + "\n";
+}

@@ -54,5 +54,11 @@ Ini readIni(const ToolMachine& m, const std::string& os2);
 // Section names of an INI that start with `prefix`.
 std::vector<std::string> sectionsWith(const Ini& ini, const std::string& prefix);
 
+// The message boxes of the runs so far, each as "title: text".
+std::vector<std::string> boxes(const ToolMachine& m);
+// The text of the box that says the registration of `device` stopped at
+// `error`.
+std::string registrationError(const std::string& device, const std::string& error);
+
 // "dialog 1: ..." lines joined into one script.
 std::string script(const std::vector<std::string>& lines);

@@ -29,17 +29,17 @@ struct DesktopMachine : ToolMachine
     }
 };
 
-std::vector<std::string> boxes(const ToolMachine& m)
+// The message boxes as boxes() gives them, each checked to be the tool's
+// kind of box.
+std::vector<std::string> toolBoxes(const ToolMachine& m)
 {
-    std::vector<std::string> out;
     for (const Json& b : m.events("msgbox")) {
         EXPECT_EQ(b["style"], 0x4040);
         EXPECT_EQ(b["id"], 0);
         EXPECT_EQ(b["parent"], 1);
         EXPECT_EQ(b["owner"], 1);
-        out.push_back(b["title"].get<std::string>() + ": " + b["text"].get<std::string>());
     }
-    return out;
+    return boxes(m);
 }
 
 TEST(CreateObjects, RegistersTheClassAndCreatesTheModem)
@@ -139,7 +139,7 @@ TEST_P(ClassLibrary, FoundOrTwoBoxes)
         EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
         return;
     }
-    EXPECT_EQ(boxes(m), (std::vector<std::string>{"Info: Object could not be registered !!",
+    EXPECT_EQ(toolBoxes(m), (std::vector<std::string>{"Info: Object could not be registered !!",
                                                   "Info: CreateNewObjects failed"}));
     EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
     std::vector<Json> wp = m.events("wp");
@@ -185,7 +185,7 @@ TEST_P(Location, MustBeAnExistingFolder)
         EXPECT_EQ(m.objects().size(), 1u);
         return;
     }
-    EXPECT_EQ(boxes(m), (std::vector<std::string>{"Info: WinCreateObject failed", "Info: CreateNewObjects failed"}));
+    EXPECT_EQ(toolBoxes(m), (std::vector<std::string>{"Info: WinCreateObject failed", "Info: CreateNewObjects failed"}));
     EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
     EXPECT_TRUE(m.objects().empty());
     Ini ini = readIni(m, kDesktop);
@@ -208,7 +208,7 @@ TEST(CreateObjects, InjectedCreationFailure)
 {
     DesktopMachine m("[faults]\nWinCreateObject = 0\n");
     m.createObjects("", "TXMWPS", "<WP_DESKTOP>");
-    EXPECT_EQ(boxes(m), (std::vector<std::string>{"Info: WinCreateObject failed", "Info: CreateNewObjects failed"}));
+    EXPECT_EQ(toolBoxes(m), (std::vector<std::string>{"Info: WinCreateObject failed", "Info: CreateNewObjects failed"}));
     EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
 }
 

@@ -2,6 +2,7 @@
 // tells as it happens what the installation does, and says at the end what
 // it installed, all read from the host layer's journal; writes a report to
 // look at. The programs themselves print nothing.
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <pwd.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,12 +67,21 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
+// Drive C: of the default machine, found as the host layer finds it: an
+// XDG_DATA_HOME that is not absolute is ignored, and without HOME the
+// user's home folder comes from the password database.
 std::string defaultCDrive()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string data = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.local/share";
-    return data + "/quillmate/C";
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/quillmate/C";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h)
+        home = h;
+    else if (const struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        home = pw->pw_dir;
+    else
+        home = "/tmp";
+    return home + "/.local/share/quillmate/C";
 }
 
 std::string usage()
@@ -104,6 +115,26 @@ std::string trim(const std::string& s)
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+// A line of a machine file without its comment, as the host layer reads it:
+// '#' starts a comment line, ';' a comment at the start or after a blank
+// (so that a list such as "C:\OS2\DLL;C:\MMOS2\DLL" keeps its separators).
+std::string withoutComment(const std::string& line)
+{
+    std::string t = trim(line);
+    if (!t.empty() && t[0] == '#') return {};
+    for (size_t i = 0; i < line.size(); i++)
+        if (line[i] == ';' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return trim(line.substr(0, i));
+    return t;
+}
+
+// The drive of a [drives] key ("C" or "C:"), 0 for A:, or -1.
+int driveOf(std::string key)
+{
+    if (key.size() == 2 && key[1] == ':') key.resize(1);
+    if (key.size() != 1 || !std::isalpha((unsigned char)key[0])) return -1;
+    return std::toupper((unsigned char)key[0]) - 'A';
+}
+
 // A machine file's drives, and the file the run uses: the user's own, or a
 // copy that adds the sample disk as A: (its relative folders made absolute,
 // since the copy lies elsewhere).
@@ -125,7 +156,7 @@ MachineSetup machineFrom(const std::string& path, const std::string& disk, const
     int drivesLine = -1;
     for (size_t i = 0; i < lines.size(); i++)
     {
-        std::string l = trim(lines[i].substr(0, lines[i].find(';')));
+        std::string l = withoutComment(lines[i]);
         if (l.size() > 1 && l.front() == '[' && l.back() == ']')
         {
             section = trim(l.substr(1, l.size() - 2));
@@ -136,9 +167,10 @@ MachineSetup machineFrom(const std::string& path, const std::string& disk, const
         size_t eq = l.find('=');
         if (section != "drives" || eq == std::string::npos) continue;
         std::string key = trim(l.substr(0, eq)), value = trim(l.substr(eq + 1));
-        if (key.size() != 1 || !std::isalpha((unsigned char)key[0])) continue;
+        int drive = driveOf(key);
+        if (drive < 0) continue;
         fs::path folder = fs::path(value).is_absolute() ? fs::path(value) : base / value;
-        m.drives.folder[std::toupper((unsigned char)key[0]) - 'A'] = folder.lexically_normal().string();
+        m.drives.folder[drive] = folder.lexically_normal().string();
         lines[i] = key + " = " + folder.lexically_normal().string();
     }
     if (!m.drives.folder[0].empty())
