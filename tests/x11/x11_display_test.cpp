@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 
 #include "machine_harness.h"
 #include "xserver.h"
@@ -863,6 +864,20 @@ TEST_F(ProbeWindow, CharactersInCodePage437)
     EXPECT_EQ(next(2), (std::vector<std::string>{"char C 130 0", "char CUP 130 0"}));
     ASSERT_EQ(server.xdotool({"key", "oslash", "b"}), 0);
     EXPECT_EQ(next(2), (std::vector<std::string>{"char C 98 0", "char CUP 98 0"}));
+}
+
+// xdotool types a character no key has on a key code it lends for a moment;
+// the release may be read after the code means nothing again.
+TEST_F(ProbeWindow, KeyComesUpAsItWentDownOnALentCode)
+{
+    unsigned code = server.lendKeyCode(XK_eacute);
+    if (!code)
+        GTEST_SKIP() << "no free key code or no XTest";
+    server.fakeKey(code, true);
+    EXPECT_EQ(next(1), (std::vector<std::string>{"char C 130 0"}));
+    server.returnKeyCode(code);
+    server.fakeKey(code, false);
+    EXPECT_EQ(next(1), (std::vector<std::string>{"char CUP 130 0"}));
 }
 
 TEST_F(ProbeWindow850, CharactersInCodePage850)

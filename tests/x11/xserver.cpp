@@ -15,6 +15,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#ifdef QM_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 #ifdef QM_HAVE_XFIXES
 #include <X11/extensions/Xfixes.h>
 #endif
@@ -307,6 +310,62 @@ void XServer::uncover(unsigned long window)
     if (Display* d = asDisplay(dpy_))
     {
         XDestroyWindow(d, window);
+        XSync(d, False);
+    }
+}
+
+unsigned XServer::lendKeyCode(unsigned long keysym) const
+{
+#ifdef QM_HAVE_XTEST
+    Display* d = asDisplay(dpy_);
+    if (!d)
+        return 0;
+    int low = 0, high = 0, per = 0;
+    XDisplayKeycodes(d, &low, &high);
+    KeySym* map = XGetKeyboardMapping(d, (KeyCode)low, high - low + 1, &per);
+    unsigned spare = 0;
+    for (int code = high; code >= low && !spare; code--)
+    {
+        bool empty = true;
+        for (int k = 0; k < per; k++)
+            empty = empty && map[(code - low) * per + k] == NoSymbol;
+        if (empty)
+            spare = (unsigned)code;
+    }
+    XFree(map);
+    if (spare)
+    {
+        KeySym both[2] = {keysym, keysym};
+        XChangeKeyboardMapping(d, (int)spare, 2, both, 1);
+        XSync(d, False);
+    }
+    return spare;
+#else
+    (void)keysym;
+    return 0;
+#endif
+}
+
+void XServer::fakeKey(unsigned code, bool down) const
+{
+#ifdef QM_HAVE_XTEST
+    if (Display* d = asDisplay(dpy_))
+    {
+        XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+        XSync(d, False);
+    }
+#else
+    (void)code;
+    (void)down;
+#endif
+}
+
+void XServer::returnKeyCode(unsigned code) const
+{
+    if (Display* d = asDisplay(dpy_))
+    {
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(d, (int)code, 2, none, 1);
         XSync(d, False);
     }
 }

@@ -80,6 +80,14 @@ class XServer
     // xdotool with these arguments on this display; its exit status.
     int xdotool(const std::vector<std::string>& args) const;
 
+    // A key code that means nothing, given `keysym` as xdotool lends one
+    // for a character no key has (0: none free, or no XTest); a key of it
+    // pressed or let go through XTest; the code made to mean nothing again.
+    // Each waits until the server has done it.
+    unsigned lendKeyCode(unsigned long keysym) const;
+    void fakeKey(unsigned code, bool down) const;
+    void returnKeyCode(unsigned code) const;
+
     // The text on the CLIPBOARD selection (UTF-8) as another client asks
     // for it; empty when nobody holds it or the owner does not answer.
     std::string clipboardText() const;

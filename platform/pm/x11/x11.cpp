@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -68,7 +67,12 @@ int epfd = -1;  // the X connection and the wake-up counter, as one fd
 int kickFd = -1; // counts "Xlib holds events already read off the socket"
 iconv_t toCodePage = (iconv_t)-1;
 std::map<HWND, XWin> wins;
-std::set<unsigned> keysDown; // X key codes held (for KC_PREVDOWN)
+// X key codes held (for KC_PREVDOWN), with what each gave when pressed
+struct HeldKey
+{
+    USHORT vk, ch;
+};
+std::map<unsigned, HeldKey> keysDown;
 Time lastTime = CurrentTime;  // of the last key or button event
 Cursor arrow = 0, hourglass = 0;
 bool busyNow = false;
@@ -544,17 +548,30 @@ void key(XEvent& e)
     // Ctrl+letter is the letter with KC_CTRL, not an ASCII control code.
     if ((e.xkey.state & ControlMask) && ch && ch < 0x20 && ks >= 0x20 && ks < 0x7F)
         ch = (USHORT)ks;
+    unsigned code = e.xkey.keycode;
+    auto held = keysDown.find(code);
+    // A key code lent for one character (as xdotool does) may mean nothing
+    // again by the time its release is read: it comes up as it went down.
+    if (up && !vk && !ch && held != keysDown.end())
+    {
+        vk = held->second.vk;
+        ch = held->second.ch;
+    }
     if (!vk && !ch)
         return;
-    unsigned code = e.xkey.keycode;
     ULONG fs = keyFlags(e.xkey.state) | KC_SCANCODE | (vk ? KC_VIRTUALKEY : 0) | (ch ? KC_CHAR : 0);
     if (up)
     {
         fs |= KC_KEYUP | KC_PREVDOWN;
-        keysDown.erase(code);
+        if (held != keysDown.end())
+            keysDown.erase(held);
     }
-    else if (!keysDown.insert(code).second)
-        fs |= KC_PREVDOWN; // held down: the keyboard repeats it
+    else
+    {
+        if (held != keysDown.end())
+            fs |= KC_PREVDOWN; // held down: the keyboard repeats it
+        keysDown[code] = HeldKey{vk, ch};
+    }
     lastTime = e.xkey.time;
     // The key is read now, while the keyboard's mapping is the one it was
     // typed with; the window it goes to is found when PM takes it.
