@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -84,22 +88,51 @@ class RunCommand : public ::testing::Test
         }
         close(outPipe[1]);
         close(errPipe[1]);
+        // Both outputs are read as they come, for at most `limit`; a command
+        // that is still running then is killed and its code is kHung.
         Result r;
-        auto drain = [](int fd, std::string* into) {
-            char buf[4096];
-            ssize_t n;
-            while ((n = read(fd, buf, sizeof buf)) > 0)
-                into->append(buf, (size_t)n);
-            close(fd);
-        };
-        // stderr is short; read stdout first, then what is left of stderr.
-        drain(outPipe[0], &r.out);
-        drain(errPipe[0], &r.err);
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        std::string* into[2] = {&r.out, &r.err};
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        bool hung = false;
+        for (int open = 2; open > 0;)
+        {
+            int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now())
+                           .count();
+            if (left <= 0)
+            {
+                hung = true;
+                kill(pid, SIGKILL);
+                break;
+            }
+            if (poll(fds, 2, left) <= 0)
+                continue;
+            for (int i = 0; i < 2; i++)
+                if (fds[i].fd >= 0 && fds[i].revents)
+                {
+                    char buf[4096];
+                    ssize_t n = read(fds[i].fd, buf, sizeof buf);
+                    if (n > 0)
+                        into[i]->append(buf, (size_t)n);
+                    else
+                    {
+                        close(fds[i].fd);
+                        fds[i].fd = -1;
+                        open--;
+                    }
+                }
+        }
+        for (pollfd& f : fds)
+            if (f.fd >= 0)
+                close(f.fd);
         int status = 0;
         waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.code = hung ? kHung : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return r;
     }
+    static constexpr int kHung = -2;
+    std::chrono::seconds limit{150};
     // Nothing is on C: but its empty TEMP folder.
     bool untouched() const
     {
@@ -270,6 +303,64 @@ TEST_F(RunCommand, BadInputScriptLineStopsTheRunAndNamesIt)
               std::string::npos)
         << r.err;
     EXPECT_TRUE(untouched()) << "nothing ran";
+}
+
+// A zombie (an ended process nobody reaped) has ended.
+bool alive(int pid)
+{
+    if (kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
+// The pids of the journal's start events.
+std::vector<int> startedPids(const fs::path& journal)
+{
+    std::vector<int> pids;
+    std::ifstream in(journal);
+    for (std::string l; std::getline(in, l);)
+    {
+        if (l.find("\"event\":\"start\"") == std::string::npos)
+            continue;
+        size_t at = l.find("\"pid\":");
+        if (at != std::string::npos)
+            pids.push_back(std::atoi(l.c_str() + at + 6));
+    }
+    return pids;
+}
+
+// A failure whose message has a line break (every script error of the
+// engine) ends the run with its message, instead of keeping it busy.
+TEST_F(RunCommand, EngineScriptErrorEndsTheRunWithItsMessage)
+{
+    fs::copy(SAMPLE_DISK, root / "disk", fs::copy_options::recursive);
+    std::ofstream(root / "disk" / "SETUP.INS") << "END\n";
+    machine("[drives]\nA = disk\nC = c\n");
+    limit = std::chrono::seconds(60);
+    Result r = run({});
+    ASSERT_NE(r.code, kHung) << "the run command did not return\n" << r.out << r.err;
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("setup: failed"), std::string::npos) << r.err;
+    // Each line of the box's text is indented under its heading.
+    EXPECT_NE(r.err.find("\n    "), std::string::npos) << r.err;
+}
+
+// When --timeout runs out, no program of the run is left running.
+TEST_F(RunCommand, TimeoutEndsEveryProgramOfTheRun)
+{
+    // A slow clock keeps the logo's minimum time, and the engine's broadcast
+    // that waits for it, far beyond the timeout.
+    Result r = run({"--timeout", "3"}, true, {{"OS2HOST_CLOCK_SCALE", "0.001"}});
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("failed: the run did not end within 3 s"), std::string::npos) << r.err;
+    std::vector<int> pids = startedPids(root / "out" / "journal.jsonl");
+    EXPECT_GE(pids.size(), 3u) << "QM20SET, QM20DEL and QM20INST had started";
+    for (int pid : pids)
+        EXPECT_FALSE(alive(pid)) << "process " << pid << " still runs";
 }
 
 } // namespace

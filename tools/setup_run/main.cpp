@@ -61,9 +61,12 @@ The run leaves journal.jsonl, the snapshots in snapshots/ and a report to
 open in a browser, report.html, in its output folder.
 )";
 
+// Every WHAT in TEXT replaced by WITH; the search goes on after each
+// replacement, so WITH may hold WHAT.
 std::string replaced(std::string text, const std::string& what, const std::string& with)
 {
-    for (size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
+        text.replace(at, what.size(), with);
     return text;
 }
 
@@ -210,6 +213,8 @@ pid_t startLauncher(const std::string& program, const std::vector<std::string>& 
     pid_t pid = fork();
     if (pid == 0)
     {
+        // A group of its own, so that the run can be ended whole.
+        setpgid(0, 0);
         if (chdir(fs::path(program).parent_path().c_str()) != 0) _exit(127);
         std::vector<std::string> copy = {"./" + fs::path(program).filename().string()};
         copy.insert(copy.end(), args.begin(), args.end());
@@ -223,7 +228,30 @@ pid_t startLauncher(const std::string& program, const std::vector<std::string>& 
     return pid;
 }
 
-bool alive(int pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+// A process that has ended but not been reaped (a zombie, when the
+// system's first process does not reap) counts as ended.
+bool alive(int pid)
+{
+    if (kill(pid, 0) != 0 && errno != EPERM) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
+// Ends every process of a run: the launcher's group, and each program the
+// journal shows running with the group its session leads (a program just
+// started by one of them joins that group before it can write its start).
+void endProcesses(pid_t launcher, const std::vector<int>& running)
+{
+    kill(-launcher, SIGKILL);
+    for (int pid : running)
+    {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+    }
+}
 
 std::string indent(const std::string& text, const std::string& by)
 {
@@ -404,6 +432,27 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     readNew();
+    std::vector<std::string> stillRunning;
+    if (timedOut)
+    {
+        for (const Process* p : log.running()) stillRunning.push_back(p->module);
+        if (launcherStatus < 0) stillRunning.push_back("QM20SET");
+        // A program may start another while the first ones go: end what the
+        // journal shows until it shows nothing more alive.
+        for (int round = 0; round < 20; round++)
+        {
+            std::vector<int> pids;
+            for (const Process* p : log.running())
+                if (alive(p->pid)) pids.push_back(p->pid);
+            endProcesses(child, pids);
+            if (launcherStatus < 0 && waitpid(child, nullptr, 0) == child) launcherStatus = 128 + SIGKILL;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            readNew();
+            bool any = false;
+            for (const Process* p : log.running()) any = any || alive(p->pid);
+            if (!any) break;
+        }
+    }
 
     ReportFacts facts;
     facts.title = "Tarix sample installation";
@@ -417,10 +466,9 @@ int main(int argc, char** argv)
     if (timedOut)
     {
         std::string still;
-        for (const Process* p : log.running()) still += " " + p->module;
-        if (launcherStatus < 0) still += " QM20SET";
+        for (const std::string& m : stillRunning) still += " " + m;
         sentence = "failed: the run did not end within " + std::to_string((int)timeout) + " s (still running:" +
-                   still + ")";
+                   still + "; ended)";
     }
     else if (log.processes().empty() && launcherStatus != 0)
     {
