@@ -9,6 +9,5 @@
 #define SETUP_TIMER_PERIOD 15000
 #define SETUP_TICK_LIMIT 11 // closes at the latest at the 12th tick
 
-// Exported from the program by name.
-extern "C" __attribute__((visibility("default"))) MRESULT EXPENTRY SETUPWNDPROC(HWND hwnd, ULONG msg,
-                                                                                MPARAM mp1, MPARAM mp2);
+// Exported from the program by name (qm20set.def).
+extern "C" MRESULT EXPENTRY SETUPWNDPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -19,9 +19,9 @@
 // (or is empty for the current directory).
 HWND CreateLogoWindow(HAB hab, const char* launcherDir);
 
-// The dialog procedure of every window loaded from dialogs 7500 and 7501.
-extern "C" __attribute__((visibility("default"))) MRESULT EXPENTRY LOGODLGPROC(HWND hwnd, ULONG msg,
-                                                                               MPARAM mp1, MPARAM mp2);
+// The dialog procedure of every window loaded from dialogs 7500 and 7501,
+// exported from the program by name (qm20set.def).
+extern "C" MRESULT EXPENTRY LOGODLGPROC(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 ULONG CenterLogoWindow(HWND hwnd);
 // `content` is the bitmap handle in LOGO_MODE_BITMAP and the item list in

@@ -7,7 +7,7 @@
    the published code lengths, sent most significant bit first with every bit
    inverted, and stored here with the first bit sent in bit 0. */
 /* clang-format off */
-constexpr uint8_t ImplodeLiteralWidths[256] = {
+const uint8_t ImplodeLiteralWidths[256] = {
     11, 12, 12, 12, 12, 12, 12, 12, 12, 8, 7, 12, 12, 7, 12, 12,
     12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,
     4, 10, 8, 12, 10, 12, 10, 8, 7, 7, 8, 9, 7, 6, 7, 8,
@@ -25,7 +25,7 @@ constexpr uint8_t ImplodeLiteralWidths[256] = {
     13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,
     13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
 };
-constexpr uint16_t ImplodeLiteralCodes[256] = {
+const uint16_t ImplodeLiteralCodes[256] = {
     0x0490, 0x0FE0, 0x07E0, 0x0BE0, 0x03E0, 0x0DE0, 0x05E0, 0x09E0, 0x01E0, 0x00B8, 0x0062, 0x0EE0,
     0x06E0, 0x0022, 0x0AE0, 0x02E0, 0x0CE0, 0x04E0, 0x08E0, 0x00E0, 0x0F60, 0x0760, 0x0B60, 0x0360,
     0x0D60, 0x0560, 0x1240, 0x0960, 0x0160, 0x0E60, 0x0660, 0x0A60, 0x000F, 0x0250, 0x0038, 0x0260,
@@ -49,19 +49,19 @@ constexpr uint16_t ImplodeLiteralCodes[256] = {
     0x0600, 0x1A00, 0x0E40, 0x0640, 0x0A40, 0x0A00, 0x1200, 0x0200, 0x1C00, 0x0C00, 0x1400, 0x0400,
     0x1800, 0x0800, 0x1000, 0x0000,
 };
-constexpr uint8_t ImplodeLengthWidths[16] = {
+const uint8_t ImplodeLengthWidths[16] = {
     3, 2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7,
 };
-constexpr uint8_t ImplodeLengthCodes[16] = {
+const uint8_t ImplodeLengthCodes[16] = {
     0x05, 0x03, 0x01, 0x06, 0x0A, 0x02, 0x0C, 0x14, 0x04, 0x18, 0x08, 0x30, 0x10, 0x20, 0x40, 0x00,
 };
-constexpr uint8_t ImplodeDistanceWidths[64] = {
+const uint8_t ImplodeDistanceWidths[64] = {
     2, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6,
     6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
 };
-constexpr uint8_t ImplodeDistanceCodes[64] = {
+const uint8_t ImplodeDistanceCodes[64] = {
     0x03, 0x0D, 0x05, 0x19, 0x09, 0x11, 0x01, 0x3E, 0x1E, 0x2E, 0x0E, 0x36, 0x16, 0x26, 0x06, 0x3A,
     0x1A, 0x2A, 0x0A, 0x32, 0x12, 0x22, 0x42, 0x02, 0x7C, 0x3C, 0x5C, 0x1C, 0x6C, 0x2C, 0x4C, 0x0C,
     0x74, 0x34, 0x54, 0x14, 0x64, 0x24, 0x44, 0x04, 0x78, 0x38, 0x58, 0x18, 0x68, 0x28, 0x48, 0x08,
@@ -69,77 +69,48 @@ constexpr uint8_t ImplodeDistanceCodes[64] = {
 };
 /* clang-format on */
 
-constexpr uint8_t ImplodeLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+const uint8_t ImplodeLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 /* length = base + 2 + extra bits */
-constexpr uint16_t ImplodeLengthBases[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22, 38, 70, 134, 262};
+const uint16_t ImplodeLengthBases[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14, 22, 38, 70, 134, 262};
 
 /* Stores value at every index of a table of size entries whose low `width`
    bits equal code: a look-up by the next stream bits then finds it. */
 template <typename T>
-static constexpr void Spread(T* table, uint32_t size, uint32_t code, uint32_t width, T value)
+static void Spread(T* table, uint32_t size, uint32_t code, uint32_t width, T value)
 {
     for (uint32_t i = code; i < size; i += 1u << width)
         table[i] = value;
 }
 
-/* The fast decoding run's tables, made from the code tables when the
-   decoder is compiled.  Each answers with one look-up what the record's
-   lookups and width copies answer in two or three.
+/* The fast decoding run's tables, made from the code tables on the first
+   decode.  Each answers with one look-up what the record's lookups and width
+   copies answer in two or three.
    Length entries, by the 8 bits after the flag: code width in bits 0-3,
    extra-bit count in bits 4-7, shortest length of the symbol from bit 8. */
-struct LengthEntries
-{
-    uint32_t entry[256];
-};
-
-static constexpr LengthEntries MakeLengthEntries()
-{
-    LengthEntries t{};
-    for (uint32_t s = 16; s-- > 0;)
-        Spread(t.entry, 256, ImplodeLengthCodes[s], ImplodeLengthWidths[s],
-               ImplodeLengthWidths[s] | (uint32_t)ImplodeLengthExtraBits[s] << 4 |
-                   (uint32_t)(ImplodeLengthBases[s] + 2) << 8);
-    return t;
-}
-
-static constexpr LengthEntries kLengthEntries = MakeLengthEntries();
-
+static uint32_t s_lengthEntries[256];
 /* Distance entries, by the next 8 bits: code width in bits 0-3, distance
    symbol from bit 4. */
-struct DistanceEntries
-{
-    uint16_t entry[256];
-};
-
-static constexpr DistanceEntries MakeDistanceEntries()
-{
-    DistanceEntries t{};
-    for (uint32_t s = 64; s-- > 0;)
-        Spread(t.entry, 256, ImplodeDistanceCodes[s], ImplodeDistanceWidths[s],
-               (uint16_t)(ImplodeDistanceWidths[s] | s << 4));
-    return t;
-}
-
-static constexpr DistanceEntries kDistanceEntries = MakeDistanceEntries();
-
+static uint16_t s_distanceEntries[256];
 /* Coded literals by the next 13 bits (the widest code): the literal in
    bits 0-7 and its width from bit 8. */
-struct LiteralEntries
-{
-    uint16_t entry[1u << 13];
-};
+static uint16_t s_literalEntries[1u << 13];
+static int s_runTablesMade = 0;
 
-static constexpr LiteralEntries MakeLiteralEntries()
+static void MakeRunTables(void)
 {
-    LiteralEntries t{};
+    for (uint32_t s = 16; s-- > 0;)
+        Spread(s_lengthEntries, 256, ImplodeLengthCodes[s], ImplodeLengthWidths[s],
+               ImplodeLengthWidths[s] | (uint32_t)ImplodeLengthExtraBits[s] << 4 |
+                   (uint32_t)(ImplodeLengthBases[s] + 2) << 8);
+    for (uint32_t s = 64; s-- > 0;)
+        Spread(s_distanceEntries, 256, ImplodeDistanceCodes[s], ImplodeDistanceWidths[s],
+               (uint16_t)(ImplodeDistanceWidths[s] | s << 4));
     for (uint32_t s = 256; s-- > 0;)
-        Spread(t.entry, 1u << 13, ImplodeLiteralCodes[s], ImplodeLiteralWidths[s],
+        Spread(s_literalEntries, 1u << 13, ImplodeLiteralCodes[s], ImplodeLiteralWidths[s],
                (uint16_t)(s | (uint32_t)ImplodeLiteralWidths[s] << 8));
-    return t;
+    s_runTablesMade = 1;
 }
-
-static constexpr LiteralEntries kLiteralEntries = MakeLiteralEntries();
 
 /* DecodeSymbol results above the literals and copies */
 #define SYMBOL_END 773
@@ -397,7 +368,7 @@ static int DecodeRun(ImplodeState* state)
         count |= 56;
         if (bits & 1)
         {
-            uint32_t e = kLengthEntries.entry[(bits >> 1) & 0xFF];
+            uint32_t e = s_lengthEntries[(bits >> 1) & 0xFF];
             uint32_t used = 1 + (e & 15);
             uint32_t extra = (e >> 4) & 15;
             uint32_t length = (e >> 8) + ((uint32_t)(bits >> used) & ((1u << extra) - 1));
@@ -409,7 +380,7 @@ static int DecodeRun(ImplodeState* state)
                 ended = 1;
                 break;
             }
-            uint32_t dist = kDistanceEntries.entry[bits & 0xFF];
+            uint32_t dist = s_distanceEntries[bits & 0xFF];
             uint32_t width = dist & 15;
             uint32_t low = length == 2 ? 2 : dictBits;
             uint32_t d = (((dist >> 4) << low) | ((uint32_t)(bits >> width) & ((1u << low) - 1))) + 1;
@@ -433,7 +404,7 @@ static int DecodeRun(ImplodeState* state)
         }
         else
         {
-            uint32_t e = kLiteralEntries.entry[(bits >> 1) & 0x1FFF];
+            uint32_t e = s_literalEntries[(bits >> 1) & 0x1FFF];
             uint32_t used = 1 + ((e >> 8) & 15);
             window[outPos++] = (uint8_t)e;
             bits >>= used;
@@ -487,6 +458,7 @@ int ImplodeDecode(ImplodeReadFn readFn, ImplodeWriteFn writeFn, ImplodeState* st
     state->readFn = readFn;
     state->writeFn = writeFn;
     state->userValue = userValue;
+    if (!s_runTablesMade) MakeRunTables();
     if (ReadInput(state) <= 4) return IMPLODE_SHORT_INPUT;
 
     state->literalMode = state->inBuf[0];

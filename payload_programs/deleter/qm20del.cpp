@@ -72,11 +72,11 @@ static int AlternateProgram(const char* raw, const char* enginePath, char* progr
 
 static void DeletePayload(const char* dir)
 {
-    for (const char* name : s_payloadFiles)
+    for (ULONG i = 0; i < sizeof s_payloadFiles / sizeof s_payloadFiles[0]; i++)
     {
         char path[PROG_PATH_SIZE];
         StrCopyBounded(path, sizeof path, dir);
-        if (StrAppendBounded(path, sizeof path, name))
+        if (StrAppendBounded(path, sizeof path, s_payloadFiles[i]))
             DosDelete(path);
     }
 }
