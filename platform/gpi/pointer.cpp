@@ -1,6 +1,7 @@
-// Pointers and icons: loaded from pointer resources (icon and pointer files
-// with AND/XOR masks, mono or colour, or a plain bitmap file shown as an
-// opaque icon), the system's own icons, and drawing them.
+// Pointers and icons: loaded from pointer resources (OS/2 icon and pointer
+// files with AND/XOR masks, mono or colour, alone or first in a bitmap
+// array), the system's own icons, and drawing them. A plain bitmap file is
+// no pointer, on OS/2 as here.
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -45,9 +46,6 @@ uint32_t u32(const uint8_t* p)
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-constexpr uint16_t typeIC = 0x4349, typePT = 0x5450, typeCI = 0x4943, typeCP = 0x5043, typeBA = 0x4142,
-                   typeBM = 0x4D42;
-
 // One 14-byte file header with its information header; the pels of its
 // bitmap decoded (masks are 1 bit per pel and twice as high as the image).
 bool readElement(const uint8_t* p, size_t size, size_t at, DibInfo* info, Surface* pels, uint16_t* type,
@@ -71,21 +69,12 @@ bool decodePointer(const uint8_t* p, size_t size, Pointer* out)
 {
     if (!p || size < 16)
         return false;
-    size_t at = u16(p) == typeBA ? 14 : 0;
+    // A bitmap array's first element (its header ends 14 bytes in).
+    size_t at = u16(p) == BFT_BITMAPARRAY ? 14 : 0;
     if (size < at + 14)
         return false;
     uint16_t type = u16(p + at);
-    if (type == typeBM)
-    {
-        // A plain bitmap: an opaque icon of its size.
-        Surface s;
-        if (!decodeBitmapFile(p, size, &s, nullptr))
-            return false;
-        out->ops.assign(s.pels.size(), opPaint);
-        out->image = std::move(s);
-        return true;
-    }
-    if (type != typeIC && type != typePT && type != typeCI && type != typeCP)
+    if (type != BFT_ICON && type != BFT_POINTER && type != BFT_COLORICON && type != BFT_COLORPOINTER)
         return false;
     DibInfo maskInfo;
     Surface mask;
@@ -98,7 +87,7 @@ bool decodePointer(const uint8_t* p, size_t size, Pointer* out)
     // The colour image of a colour icon follows its mask header.
     Surface color;
     bool haveColor = false;
-    if (type == typeCI || type == typeCP)
+    if (type == BFT_COLORICON || type == BFT_COLORPOINTER)
     {
         DibInfo ci;
         size_t next = at + 14 + maskInfo.headerBytes;

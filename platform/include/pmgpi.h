@@ -68,6 +68,14 @@ HBITMAP APIENTRY GpiSetBitmap(HPS hps, HBITMAP hbm);
 #define BCA_HUFFMAN1D 3
 #define BCA_RLE24 4
 
+/* The usType of a bitmap, icon or pointer file and of each of its headers. */
+#define BFT_ICON 0x4349
+#define BFT_BMAP 0x4d42
+#define BFT_POINTER 0x5450
+#define BFT_COLORICON 0x4943
+#define BFT_COLORPOINTER 0x5043
+#define BFT_BITMAPARRAY 0x4142
+
 #ifndef RC_INVOKED
 #pragma pack(push, 1)
 typedef struct _RGB

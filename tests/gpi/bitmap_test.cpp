@@ -387,13 +387,36 @@ TEST(WinLoadPointer, MonoIconMasksGiveBlackWhiteTransparentAndInverted)
     EXPECT_EQ(pel(s.surface, 3, 3), kSentinel);
     EXPECT_TRUE(WinDestroyPointer(ptr));
     EXPECT_FALSE(WinDestroyPointer(ptr));
-    // A plain bitmap file is an opaque icon of its size.
-    HPOINTER bmp = WinLoadPointer(1, 0, 1001);
-    ASSERT_NE(bmp, 0u);
-    EXPECT_EQ(os2host::pointerSize(bmp).cx, 13);
-    WinDestroyPointer(bmp);
+    // A bitmap file is no pointer, on OS/2 as here.
+    EXPECT_EQ(WinLoadPointer(1, 0, 1001), 0u);
     EXPECT_EQ(WinLoadPointer(1, 0, 1002), 0u); // cut short
     EXPECT_EQ(WinLoadPointer(1, 0, 4242), 0u); // missing
+}
+
+// A bitmap array of pointers: its first element is the pointer (the offsets
+// of an element count from the start of the file).
+TEST(WinLoadPointer, FirstPointerOfABitmapArray)
+{
+    std::string icon = monoIcon(0x40, 0x40, 0x00, 0xC0);
+    std::string element = icon;
+    element[10] = (char)(icon[10] + 14); // offBits, behind the array's header
+    std::string array = "BA";
+    put32(array, 14);
+    put32(array, 0); // no next element
+    put16(array, 0);
+    put16(array, 0);
+    registerBlob({{RT_POINTER, 2000, array + element},
+                  {RT_POINTER, 2001, array + readFile(std::string(GPI_TEST_DATA) + "/bmp/gen-win-24.bmp")}});
+    HPOINTER ptr = WinLoadPointer(1, 0, 2000);
+    ASSERT_NE(ptr, 0u);
+    SurfacePS s(4, 4);
+    ASSERT_TRUE(WinDrawPointer(s.hps, 1, 1, ptr, DP_NORMAL));
+    EXPECT_EQ(pel(s.surface, 1, 1), 0x000000u);
+    EXPECT_EQ(pel(s.surface, 2, 1), 0xFFFFFFu);
+    EXPECT_EQ(pel(s.surface, 1, 2), kSentinel);
+    EXPECT_EQ(pel(s.surface, 2, 2), kSentinel ^ 0xFFFFFFu);
+    WinDestroyPointer(ptr);
+    EXPECT_EQ(WinLoadPointer(1, 0, 2001), 0u); // an array of bitmaps
 }
 
 TEST(WinQuerySysPointer, SystemIconsAreSharedUnlessCopied)

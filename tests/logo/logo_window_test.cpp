@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -319,7 +320,21 @@ TEST_F(LogoWindowTest, StartupDialogWhenThereIsNoLogoFile)
     EXPECT_EQ(logo["template"], "7500");
     EXPECT_EQ(Num(logo, "x"), (kScreenCx - Num(logo, "cx")) / 2);
     EXPECT_EQ(Num(logo, "y"), (kScreenCy - Num(logo, "cy")) / 2);
-    EXPECT_FALSE(SnapshotOf(logo["handle"]).empty());
+    // Its icon (pointer 1000): the blue diskette, with the picture's grey
+    // ground transparent.
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> pels = ReadPng(SnapshotOf(logo["handle"]), &cx, &cy);
+    ASSERT_FALSE(pels.empty());
+    auto blue = std::find(pels.begin(), pels.end(), 0x1040A0u);
+    ASSERT_NE(blue, pels.end());
+    // Left of the diskette's top row lies its 3-pel ground, and there the
+    // dialog shows through, as it does further left.
+    size_t at = (size_t)(blue - pels.begin());
+    int x = (int)(at % (size_t)cx), y = (int)(at / (size_t)cx);
+    ASSERT_GE(x, 10);
+    uint32_t dialog = pels[(size_t)y * cx + x - 10];
+    for (int dx = 1; dx <= 3; ++dx)
+        EXPECT_EQ(pels[(size_t)y * cx + x - dx], dialog) << dx;
 }
 
 TEST_F(LogoWindowTest, NoLogoWithTheOption)

@@ -122,6 +122,30 @@ TEST_F(Os2rc, ScriptErrorsNameFileAndLine)
     }
 }
 
+// PM's pointers and icons are OS/2 pointer or icon files (alone or first in
+// a bitmap array); a Windows or OS/2 bitmap file is none, nor is text.
+TEST_F(Os2rc, PointerAndIconMustBeOs2PointerFiles)
+{
+    std::string bitmap = "BM" + std::string(12, '\0');
+    bitmap += std::string("\x28\0\0\0", 4) + std::string(36, '\0');
+    writeAll(dir / "pic.bmp", bitmap);
+    writeAll(dir / "array.bmp", "BA" + std::string(12, '\0') + bitmap);
+    writeAll(dir / "icon.ico", "CI" + std::string(24, '\0'));
+    writeAll(dir / "array.ico", "BA" + std::string(12, '\0') + "PT" + std::string(24, '\0'));
+    for (const char* file : {"pic.bmp", "array.bmp", "bad.rc"})
+        for (const char* statement : {"POINTER", "ICON"})
+        {
+            std::string script = std::string("// x\n") + statement + " 1000 " + file + "\n";
+            SCOPED_TRACE(script);
+            EXPECT_EQ(run(script), 1);
+            EXPECT_NE(err.find((dir / "bad.rc").string() + ":2: '" + file + "' is not an OS/2 pointer or icon file\n"),
+                      std::string::npos)
+                << err;
+            EXPECT_FALSE(fs::exists(dir / "out.res"));
+        }
+    EXPECT_EQ(run("// x\nPOINTER 1 icon.ico\nICON 2 array.ico\n", false), 0) << err;
+}
+
 TEST_F(Os2rc, ErrorInAnIncludedScriptNamesThatScript)
 {
     writeAll(dir / "inner.rc", "// inner\n\nSTRINGTABLE BEGIN 1, \"x\" 2, UNKNOWN_NAME END\n");

@@ -21,6 +21,19 @@ const int kMaxIncludeDepth = 16;
 const int kMaxMacroDepth = 64;
 const int kMaxDialogDepth = 16;
 
+// What PM loads as a pointer or icon: an OS/2 icon or pointer file, mono or
+// colour, alone or first in a bitmap array (whose own header ends 14 bytes
+// in). A bitmap file is not one.
+bool isPointerFile(const std::string& b)
+{
+    auto typeAt = [&](size_t at) {
+        return b.size() >= at + 2 ? (uint32_t)(uint8_t)b[at] | (uint32_t)(uint8_t)b[at + 1] << 8 : 0u;
+    };
+    size_t at = typeAt(0) == BFT_BITMAPARRAY ? 14 : 0;
+    uint32_t t = typeAt(at);
+    return t == BFT_ICON || t == BFT_POINTER || t == BFT_COLORICON || t == BFT_COLORPOINTER;
+}
+
 // The keyword forms of dialog items: class and default style by the names
 // the headers define; the style a script gives is added to the default.
 // Where a class's style holds a choice of kind (a combo box is simple, drop
@@ -484,8 +497,11 @@ class Parser
         uint32_t id = resourceId();
         loadOptions();
         std::string path;
-        fileName(stmt, &path);
-        add(at, type, id, readFile(at, path));
+        std::string name = fileName(stmt, &path);
+        std::string bytes = readFile(at, path);
+        if (type == RT_POINTER && !isPointerFile(bytes))
+            fail(at, "'" + name + "' is not an OS/2 pointer or icon file");
+        add(at, type, id, std::move(bytes));
     }
 
     bool rcInclude(const Token& stmt)
