@@ -154,8 +154,16 @@ OS2HOST_API std::vector<std::string> pathComponents(std::string_view os2path);
 // Where the last component of a path begins: after its last `\`, `/` or
 // `:`, found character by character in the process's code page.
 OS2HOST_API size_t nameStart(std::string_view os2path);
-// True when `c` begins a double-byte character in the code page (932, 936,
-// 949, 950); the byte after it belongs to the character, whatever its value.
+// The code pages of the machine (437, 850, 932, 936, 949, 950) and the
+// bytes that begin a double-byte character in each: none in 437 and 850.
+// Null for a code page the machine does not have.
+struct LeadByteRange
+{
+    unsigned char first, last;
+};
+OS2HOST_API const std::vector<LeadByteRange>* leadByteRanges(int codePage);
+// True when `c` begins a double-byte character in the code page; the byte
+// after it belongs to the character, whatever its value.
 OS2HOST_API bool isLeadByte(int codePage, unsigned char c);
 
 // ---- The journal ------------------------------------------------------------

@@ -433,16 +433,29 @@ size_t nameStart(std::string_view os2path)
     return start;
 }
 
-bool isLeadByte(int codePage, unsigned char c)
+const std::vector<LeadByteRange>* leadByteRanges(int codePage)
 {
+    static const std::vector<LeadByteRange> single, japanese{{0x81, 0x9F}, {0xE0, 0xFC}}, wide{{0x81, 0xFE}};
     switch (codePage)
     {
-    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 437:
+    case 850: return &single;
+    case 932: return &japanese;
     case 936:
     case 949:
-    case 950: return c >= 0x81 && c <= 0xFE;
-    default: return false;
+    case 950: return &wide;
+    default: return nullptr;
     }
+}
+
+bool isLeadByte(int codePage, unsigned char c)
+{
+    const std::vector<LeadByteRange>* ranges = leadByteRanges(codePage);
+    if (ranges)
+        for (const LeadByteRange& r : *ranges)
+            if (c >= r.first && c <= r.last)
+                return true;
+    return false;
 }
 
 APIRET resolvePath(std::string_view os2path, ResolvedPath* out)

@@ -72,12 +72,10 @@ void readSettings()
     std::string cp = env("OS2HOST_CODEPAGE");
     if (!cp.empty())
     {
-        static const char* known[] = {"437", "850", "932", "936", "949", "950"};
-        bool ok = false;
-        for (const char* k : known)
-            ok = ok || cp == k;
-        if (!ok) fatal("OS2HOST_CODEPAGE: '" + cp + "' is not one of 437, 850, 932, 936, 949, 950");
-        s.codePage = std::atoi(cp.c_str());
+        int n = cp.size() <= 5 ? std::atoi(cp.c_str()) : 0;
+        if (std::to_string(n) != cp || !leadByteRanges(n))
+            fatal("OS2HOST_CODEPAGE: '" + cp + "' is not one of 437, 850, 932, 936, 949, 950");
+        s.codePage = n;
     }
 }
 

@@ -43,3 +43,11 @@ OS2HOST_C_API char* Os2CrtItoa(int value, char* buf, int radix);
 // Leading white space, one optional sign, digits up to the first non-digit;
 // 32-bit two's complement arithmetic (no text gives 0).
 OS2HOST_C_API int Os2CrtAtoi(const char* text);
+
+// The address conversions of 32-bit OS/2 code that calls 16-bit code, which
+// Open Watcom's runtime imports from DOSCALLS: a flat address of the tiled
+// first 512 MB as the 16:16 pointer of its tile (0 above it), and back.
+// OS/2 takes and returns the value in EAX, not on the stack; a loader of
+// OS/2 programs gives them that register convention.
+OS2HOST_C_API ULONG DosFlatToSel(ULONG flat);
+OS2HOST_C_API ULONG DosSelToFlat(ULONG farPointer);

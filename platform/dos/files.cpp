@@ -4,6 +4,7 @@
 // when the file closes or the process ends) on marker bytes far beyond any
 // real data, one each for "reads", "writes", "denies readers" and "denies
 // writers"; an open that conflicts finds the opposite marker taken.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -100,6 +101,16 @@ HFILE newHandle()
     while (handles.count(h))
         ++h;
     return h;
+}
+
+// The process's handle limit, as OS/2 starts it (the standard handles
+// count); DosSetRelMaxFH moves it. The caller holds handlesLock.
+constexpr ULONG kDefaultMaxHandles = 20, kLargestMaxHandles = 32768;
+ULONG maxHandles = kDefaultMaxHandles;
+
+ULONG handlesInUse()
+{
+    return (ULONG)handles.size() + 3;
 }
 
 bool readonlyDrive(int drive)
@@ -311,6 +322,12 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
 {
     if (!phf)
         return ERROR_INVALID_PARAMETER;
+    {
+        // A process out of handles opens nothing, and creates nothing.
+        std::lock_guard<std::mutex> g(handlesLock);
+        if (handlesInUse() >= maxHandles)
+            return ERROR_TOO_MANY_OPEN_FILES;
+    }
     OpenFile f;
     ULONG action = 0;
     APIRET rc = openFile("DosOpen", pszFileName, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, &f, &action);
@@ -461,6 +478,88 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
     fillStatus(st, readonlyDrive(f->drive), &fs);
     std::memcpy(pInfo, &fs, sizeof fs);
     return NO_ERROR;
+}
+
+// A file is a file, whatever it is opened as; a standard handle is what
+// the host gave the process: a character device (the terminal, or the null
+// device, which NUL opens too), a pipe or a file.
+APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
+{
+    if (!pType || !pAttr)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(handlesLock);
+    OpenFile* f = fileOf(hFile);
+    APIRET faultRc;
+    if (faulted("DosQueryHType", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
+        return faultRc;
+    if (!f)
+        return ERROR_INVALID_HANDLE;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0)
+        return ERROR_INVALID_HANDLE;
+    // Device attribute bits: a character device, the standard input or
+    // output device, the null device.
+    constexpr ULONG kCharDevice = 0x8000, kStdin = 0x0001, kStdout = 0x0002, kNul = 0x0004;
+    ULONG type = HANDTYPE_FILE, attr = 0;
+    if (S_ISCHR(st.st_mode))
+    {
+        struct stat null;
+        type = HANDTYPE_DEVICE;
+        attr = kCharDevice;
+        if (stat("/dev/null", &null) == 0 && null.st_rdev == st.st_rdev)
+            attr |= kNul;
+        else if (hFile == 0)
+            attr |= kStdin;
+        else if (hFile < 3)
+            attr |= kStdout;
+    }
+    else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        type = HANDTYPE_PIPE;
+    *pType = type;
+    *pAttr = attr;
+    return NO_ERROR;
+}
+
+APIRET DosResetBuffer(HFILE hFile)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    const bool all = hFile == 0xFFFF || hFile == 0xFFFFFFFF;
+    OpenFile* f = all ? nullptr : fileOf(hFile);
+    APIRET faultRc;
+    if (faulted("DosResetBuffer", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
+        return faultRc;
+    if (all)
+    {
+        for (auto& [h, open] : handles)
+            if (open.drive >= 0 && open.canWrite)
+                fsync(open.fd);
+        return NO_ERROR;
+    }
+    if (!f)
+        return ERROR_INVALID_HANDLE;
+    if (f->drive >= 0 && f->canWrite && fsync(f->fd) != 0)
+        return ERROR_WRITE_FAULT;
+    return NO_ERROR;
+}
+
+// The limit moves by the signed count, never below OS/2's 20 handles nor
+// below the handles in use; more than 32768 are not to be had.
+APIRET DosSetRelMaxFH(PLONG pcbReqCount, PULONG pcbCurMaxFH)
+{
+    if (!pcbReqCount || !pcbCurMaxFH)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(handlesLock);
+    APIRET faultRc;
+    if (faulted("DosSetRelMaxFH", "", &faultRc))
+        return faultRc;
+    int64_t wanted = (int64_t)maxHandles + *pcbReqCount;
+    APIRET rc = NO_ERROR;
+    if (wanted > (int64_t)kLargestMaxHandles)
+        rc = ERROR_NOT_ENOUGH_MEMORY;
+    else
+        maxHandles = (ULONG)std::max<int64_t>(wanted, std::max<int64_t>(kDefaultMaxHandles, handlesInUse()));
+    *pcbCurMaxFH = maxHandles;
+    return rc;
 }
 
 static APIRET deleteFile(PCSZ pszFile)

@@ -174,6 +174,13 @@ APIRET APIENTRY DosWaitChild(ULONG action, ULONG option, PRESULTCODES pres, PPID
 #define FSIL_ALLOC 1
 #define FSIL_VOLSER 2
 
+/* The kinds of handle DosQueryHType reports */
+#define HANDTYPE_FILE 0x0000
+#define HANDTYPE_DEVICE 0x0001
+#define HANDTYPE_PIPE 0x0002
+#define HANDTYPE_PROTECTED 0x4000
+#define HANDTYPE_NETWORK 0x8000
+
 #ifndef RC_INVOKED
 typedef LHANDLE HDIR, *PHDIR;
 
@@ -284,13 +291,19 @@ APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 APIRET APIENTRY DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
+/* The kind of a handle (HANDTYPE_) and, for a device, its attribute word */
+APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
 APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf,
                                  ULONG cbInfoBuf);
 APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
+/* Writes a file's buffers to its disk; 0xFFFF: every file of the process */
+APIRET APIENTRY DosResetBuffer(HFILE hFile);
 APIRET APIENTRY DosSetCurrentDir(PCSZ pszDir);
 APIRET APIENTRY DosSetDefaultDisk(ULONG disknum);
 APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
 APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize);
+/* Adds *pcbReqCount to the process's handle limit; *pcbCurMaxFH: the new limit */
+APIRET APIENTRY DosSetRelMaxFH(PLONG pcbReqCount, PULONG pcbCurMaxFH);
 APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
 #endif
 #endif
@@ -357,6 +370,24 @@ APIRET APIENTRY DosError(ULONG error);
 APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 APIRET APIENTRY DosScanEnv(PCSZ pszName, PSZ* ppszValue);
 #endif
+#endif
+
+/* ---- Code pages and double-byte characters ------------------------------------------ */
+#if defined(INCL_DOSNLS) && !defined(RC_INVOKED)
+#define DosGetCp DosQueryCp
+#define DosGetDBCSEv DosQueryDBCSEnv
+
+typedef struct _COUNTRYCODE
+{
+    ULONG country;  /* 0: the system's */
+    ULONG codepage; /* 0: the process's */
+} COUNTRYCODE, *PCOUNTRYCODE;
+
+/* The process's code page, then the system's prepared code pages */
+APIRET APIENTRY DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
+/* The lead-byte ranges of a code page: pairs of first and last byte, ended
+   by two zero bytes */
+APIRET APIENTRY DosQueryDBCSEnv(ULONG cb, PCOUNTRYCODE pcc, PCHAR pBuf);
 #endif
 
 /* ---- Sessions ------------------------------------------------------------------------ */

@@ -131,6 +131,56 @@ TEST_F(Dos, ShareModesAndDeletingOpenFiles)
     EXPECT_FALSE(m.exists("c/f.txt"));
 }
 
+// What kind each handle is: files whatever their name, NUL the null device;
+// buffers are written out per handle or for every file at once.
+TEST_F(Dos, HandleTypesAndBuffers)
+{
+    Lines out = m.probe({"open C:\\F.TXT 0x12 0x42", "htype $", "write $ \"x\"", "resetbuf $", "open C:\\NUL 0x01 0x42",
+                         "htype $", "resetbuf $", "resetbuf 0xFFFF", "htype 99", "resetbuf 99"});
+    Lines want = {"rc=0 hfile=3 action=2", "rc=0 type=0 attr=0x0000", "rc=0 actual=1", "rc=0",
+                  "rc=0 hfile=4 action=1", "rc=0 type=1 attr=0x8004", "rc=0", "rc=0",
+                  "rc=6 type=untouched attr=untouched", "rc=6"};
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(m.read("c/F.TXT"), "x");
+}
+
+// A process has 20 handles, the standard three among them, until it asks
+// for more; a DosOpen beyond them fails before it creates anything. The
+// limit never falls below 20 or the handles in use.
+TEST_F(Dos, HandleLimit)
+{
+    std::vector<std::string> commands{"relmaxfh 0"};
+    for (int i = 0; i < 18; ++i)
+        commands.push_back("open C:\\F" + std::to_string(i) + " 0x12 0x42");
+    for (const char* c : {"relmaxfh 2", "open C:\\G 0x12 0x42", "relmaxfh -100", "close 3", "close 4",
+                          "relmaxfh -100", "relmaxfh 40000"})
+        commands.push_back(c);
+    Lines out = m.probe(commands);
+    ASSERT_EQ(out.size(), commands.size());
+    EXPECT_EQ(out[0], "rc=0 max=20");
+    EXPECT_EQ(out[17], "rc=0 hfile=19 action=2");
+    EXPECT_EQ(out[18], "rc=4 hfile=untouched action=untouched");
+    EXPECT_FALSE(m.exists("c/F17"));
+    Lines rest(out.begin() + 19, out.end());
+    Lines want = {"rc=0 max=22", "rc=0 hfile=20 action=2", "rc=0 max=21", "rc=0", "rc=0", "rc=0 max=20",
+                  "rc=8 max=20"};
+    EXPECT_EQ(rest, want);
+}
+
+// The process's code page (the machine's) with the one prepared, and the
+// lead bytes of each code page the machine knows.
+TEST_F(Dos, CodePagesAndLeadBytes)
+{
+    Lines out = m.probe({"cp 8", "cp 4", "dbcs 16 0", "dbcs 16 932", "dbcs 16 949", "dbcs 3 932", "dbcs 16 1252"});
+    Lines want = {"rc=0 bytes=8 cps=437,437",  "rc=473 bytes=4 cps=437", "rc=0 table=0000",
+                  "rc=0 table=819fe0fc0000",   "rc=0 table=81fe0000",    "rc=399 table=819fe0",
+                  "rc=398 table="};
+    EXPECT_EQ(out, want);
+    m.env["OS2HOST_CODEPAGE"] = "932";
+    Lines dbcs = m.probe({"cp 8", "dbcs 16 0"});
+    EXPECT_EQ(dbcs, (Lines{"rc=0 bytes=8 cps=932,932", "rc=0 table=819fe0fc0000"}));
+}
+
 TEST_F(Dos, CopyAndMove)
 {
     m.write("c/sub/a.txt", "hello");

@@ -441,6 +441,38 @@ std::string run(const std::vector<std::string>& a)
             DosSleep(10);
         }
         o << (rc == NO_ERROR ? "rc=0" : "rc=timeout");
+    } else if (op == "htype") { // handle: its kind and device attributes
+        ULONG type = kSentinel, attr = kSentinel;
+        APIRET rc = DosQueryHType(number(arg(1), lastFile), &type, &attr);
+        char hex[16];
+        snprintf(hex, sizeof hex, "0x%04lx", (unsigned long)attr);
+        o << "rc=" << rc << " type=" << num(type) << " attr=" << (attr == kSentinel ? "untouched" : hex);
+    } else if (op == "resetbuf") {
+        o << "rc=" << DosResetBuffer(number(arg(1), lastFile));
+    } else if (op == "relmaxfh") { // signed change of the handle limit
+        LONG req = (LONG)std::stol(arg(1));
+        ULONG cur = kSentinel;
+        APIRET rc = DosSetRelMaxFH(&req, &cur);
+        o << "rc=" << rc << " max=" << num(cur);
+    } else if (op == "cp") { // buffer size in bytes
+        ULONG list[8], bytes = kSentinel;
+        for (ULONG& l : list)
+            l = kSentinel;
+        APIRET rc = DosQueryCp(number(arg(1), 0), list, &bytes);
+        o << "rc=" << rc << " bytes=" << num(bytes) << " cps=";
+        for (ULONG i = 0; i < 8 && list[i] != kSentinel; ++i)
+            o << (i ? "," : "") << list[i];
+    } else if (op == "dbcs") { // buffer size, code page: the table's bytes in hex
+        COUNTRYCODE cc = {0, number(arg(2), 0)};
+        char buf[16];
+        std::memset(buf, 0x55, sizeof buf);
+        APIRET rc = DosQueryDBCSEnv(number(arg(1), 0), &cc, buf);
+        o << "rc=" << rc << " table=";
+        for (int i = 0; i < 16 && buf[i] != 0x55; ++i) {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%02x", (unsigned char)buf[i]);
+            o << hex;
+        }
     } else if (op == "cmdline") {
         PPIB pib = nullptr;
         DosGetInfoBlocks(nullptr, &pib);

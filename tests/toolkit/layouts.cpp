@@ -145,6 +145,13 @@ FIELD_AT(FSALLOCATE, cUnitAvail, 12);
 FIELD_AT(FSALLOCATE, cbSector, 16);
 #endif
 
+// The country and code page of the NLS calls (DosQueryDBCSEnv).
+#ifndef QM_LACKS_COUNTRYCODE
+SIZE_IS(COUNTRYCODE, 8);
+FIELD_AT(COUNTRYCODE, country, 0);
+FIELD_AT(COUNTRYCODE, codepage, 4);
+#endif
+
 // Extended attributes (DosOpen, DosCreateDir): only EAOP2 holds pointers.
 #ifndef QM_LACKS_GEA2
 SIZE_IS(GEA2, 8);
