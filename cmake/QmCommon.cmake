@@ -1,5 +1,28 @@
 # Project-wide compile settings and small helpers.
 
+# Adds DIR itself when it has a CMakeLists.txt, otherwise each child folder
+# of DIR that has one, in name order.
+function(qm_add_children dir)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  if(EXISTS ${base}/CMakeLists.txt)
+    add_subdirectory(${dir})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${base} ${base}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${base}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# The OS/2 build has helpers of the same names of its own.
+if(QM_OS2_BUILD)
+  include(${CMAKE_CURRENT_LIST_DIR}/QmOs2Build.cmake)
+  return()
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(QM_WERROR)
   add_compile_options(-Werror)
@@ -26,23 +49,6 @@ if(QM_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
-
-# Adds DIR itself when it has a CMakeLists.txt, otherwise each child folder
-# of DIR that has one, in name order.
-function(qm_add_children dir)
-  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
-  if(EXISTS ${base}/CMakeLists.txt)
-    add_subdirectory(${dir})
-    return()
-  endif()
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${base} ${base}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(EXISTS ${base}/${child}/CMakeLists.txt)
-      add_subdirectory(${dir}/${child})
-    endif()
-  endforeach()
-endfunction()
 
 # A libFuzzer target: qm_add_fuzzer(NAME SOURCES... LIBS ...). Every fuzzer
 # gets the host path as argv[0] (fuzz/support/argv0.cpp) and may have a
