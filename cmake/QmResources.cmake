@@ -43,6 +43,8 @@ function(qm_add_resources target script)
     COMMENT "Compiling resources ${script}"
     VERBATIM)
   target_sources(${target} PRIVATE ${asm})
+  # The compiled blobs, for checks that read what a program carries.
+  set_property(TARGET ${target} APPEND PROPERTY QM_RESOURCE_BLOB ${res})
   # The assembler file stays the same when the blob changes: its object
   # must still be rebuilt.
   set_source_files_properties(${asm} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS ${res})
