@@ -17,6 +17,20 @@ function(qm_add_children dir)
   endforeach()
 endfunction()
 
+# The full path of a resource script named to qm_add_resources: as given
+# when absolute, else in the source folder, else in the binary folder (a
+# generated script).
+function(qm_resource_script script out)
+  if(IS_ABSOLUTE ${script})
+    set(src ${script})
+  elseif(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+    set(src ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+  else()
+    set(src ${CMAKE_CURRENT_BINARY_DIR}/${script})
+  endif()
+  set(${out} ${src} PARENT_SCOPE)
+endfunction()
+
 # The OS/2 build has helpers of the same names of its own.
 if(QM_OS2_BUILD)
   include(${CMAKE_CURRENT_LIST_DIR}/QmOs2Build.cmake)

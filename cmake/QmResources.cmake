@@ -9,13 +9,7 @@
 # Rebuilds follow the script's #includes and the files it names.
 function(qm_add_resources target script)
   cmake_parse_arguments(R "" "" "DEPENDS;INCLUDES" ${ARGN})
-  if(IS_ABSOLUTE ${script})
-    set(src ${script})
-  elseif(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${script})
-    set(src ${CMAKE_CURRENT_SOURCE_DIR}/${script})
-  else()
-    set(src ${CMAKE_CURRENT_BINARY_DIR}/${script})
-  endif()
+  qm_resource_script(${script} src)
   get_filename_component(name ${src} NAME_WE)
   # Two scripts of one name (a source and a generated one) must not collide.
   string(MD5 tag ${src})

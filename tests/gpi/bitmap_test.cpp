@@ -363,6 +363,20 @@ std::string monoIcon(uint8_t xorBottom, uint8_t xorTop, uint8_t andBottom, uint8
     return s;
 }
 
+// Draws monoIcon(0x40, 0x40, 0x00, 0xC0) at (1, 1) of a 4 x 4 surface: its
+// four pels are black, white, transparent and inverted.
+void expectMonoIconDrawn(HPOINTER ptr)
+{
+    SurfacePS s(4, 4);
+    ASSERT_TRUE(WinDrawPointer(s.hps, 1, 1, ptr, DP_NORMAL));
+    EXPECT_EQ(pel(s.surface, 1, 1), 0x000000u);
+    EXPECT_EQ(pel(s.surface, 2, 1), 0xFFFFFFu);
+    EXPECT_EQ(pel(s.surface, 1, 2), kSentinel);
+    EXPECT_EQ(pel(s.surface, 2, 2), kSentinel ^ 0xFFFFFFu);
+    EXPECT_EQ(pel(s.surface, 0, 0), kSentinel);
+    EXPECT_EQ(pel(s.surface, 3, 3), kSentinel);
+}
+
 } // namespace
 
 TEST(WinLoadPointer, MonoIconMasksGiveBlackWhiteTransparentAndInverted)
@@ -377,14 +391,7 @@ TEST(WinLoadPointer, MonoIconMasksGiveBlackWhiteTransparentAndInverted)
     SIZEL sz = os2host::pointerSize(ptr);
     EXPECT_EQ(sz.cx, 2);
     EXPECT_EQ(sz.cy, 2);
-    SurfacePS s(4, 4);
-    ASSERT_TRUE(WinDrawPointer(s.hps, 1, 1, ptr, DP_NORMAL));
-    EXPECT_EQ(pel(s.surface, 1, 1), 0x000000u);
-    EXPECT_EQ(pel(s.surface, 2, 1), 0xFFFFFFu);
-    EXPECT_EQ(pel(s.surface, 1, 2), kSentinel);
-    EXPECT_EQ(pel(s.surface, 2, 2), kSentinel ^ 0xFFFFFFu);
-    EXPECT_EQ(pel(s.surface, 0, 0), kSentinel);
-    EXPECT_EQ(pel(s.surface, 3, 3), kSentinel);
+    expectMonoIconDrawn(ptr);
     EXPECT_TRUE(WinDestroyPointer(ptr));
     EXPECT_FALSE(WinDestroyPointer(ptr));
     // A bitmap file is no pointer, on OS/2 as here.
@@ -409,12 +416,7 @@ TEST(WinLoadPointer, FirstPointerOfABitmapArray)
                   {RT_POINTER, 2001, array + readFile(std::string(GPI_TEST_DATA) + "/bmp/gen-win-24.bmp")}});
     HPOINTER ptr = WinLoadPointer(1, 0, 2000);
     ASSERT_NE(ptr, 0u);
-    SurfacePS s(4, 4);
-    ASSERT_TRUE(WinDrawPointer(s.hps, 1, 1, ptr, DP_NORMAL));
-    EXPECT_EQ(pel(s.surface, 1, 1), 0x000000u);
-    EXPECT_EQ(pel(s.surface, 2, 1), 0xFFFFFFu);
-    EXPECT_EQ(pel(s.surface, 1, 2), kSentinel);
-    EXPECT_EQ(pel(s.surface, 2, 2), kSentinel ^ 0xFFFFFFu);
+    expectMonoIconDrawn(ptr);
     WinDestroyPointer(ptr);
     EXPECT_EQ(WinLoadPointer(1, 0, 2001), 0u); // an array of bitmaps
 }

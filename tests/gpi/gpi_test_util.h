@@ -17,6 +17,7 @@
 #include "const_api.h"
 #include "gpi_host.h"
 #include "resources.h"
+#include "shell_command.h"
 
 namespace gpitest
 {
@@ -131,18 +132,7 @@ inline void registerBlob(std::vector<BlobEntry> entries)
 // Output of a shell command.
 inline std::string run(const std::string& command, int* status = nullptr)
 {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int st = pclose(p);
-    if (status)
-        *status = st;
-    return out;
+    return qmtest::runCommand(command, status);
 }
 
 inline std::string md5Of(const std::string& bytes, const std::string& tmpDir)

@@ -2,29 +2,15 @@
 // has it (8.3 names in capitals, no long names, a volume label) holding the
 // sample disk, file for file and byte for byte, with the LX programs in
 // place of the Linux ones.
-#include <cstdio>
 #include <map>
 
 #include "os2_build.h"
+#include "shell_command.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-
-std::string run(const std::string& command, int* status)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *status = pclose(p);
-    return out;
-}
 
 std::string upper(std::string s)
 {
@@ -91,7 +77,7 @@ TEST_F(Diskette, IsA144MegabyteFat12DisketteWithItsLabel)
     EXPECT_EQ(b.substr(0x36, 8), "FAT12   ");
     EXPECT_EQ(u16(510), 0xAA55u);
     int status = -1;
-    std::string info = run(std::string(MTOOLS_MDIR) + " -i '" + image.string() + "' :: 2>&1", &status);
+    std::string info = qmtest::runCommand(std::string(MTOOLS_MDIR) + " -i '" + image.string() + "' :: 2>&1", &status);
     EXPECT_EQ(status, 0) << info;
     EXPECT_NE(info.find("Volume in drive : is TARIX"), std::string::npos) << info;
 }
@@ -102,7 +88,7 @@ TEST_F(Diskette, HoldsTheSampleDiskWithTheLxPrograms)
     fs::remove_all(out);
     fs::create_directories(out);
     int status = -1;
-    std::string msg = run(std::string(MTOOLS_MCOPY) + " -s -n -i '" + image.string() + "' '::*' '" + out.string() +
+    std::string msg = qmtest::runCommand(std::string(MTOOLS_MCOPY) + " -s -n -i '" + image.string() + "' '::*' '" + out.string() +
                               "' 2>&1",
                           &status);
     ASSERT_EQ(status, 0) << msg;
@@ -132,7 +118,7 @@ TEST_F(Diskette, HoldsTheSampleDiskWithTheLxPrograms)
 TEST_F(Diskette, NamesAreOs2ShortNames)
 {
     int status = -1;
-    std::string listing = run(std::string(MTOOLS_MDIR) + " -/ -b -i '" + image.string() + "' :: 2>&1", &status);
+    std::string listing = qmtest::runCommand(std::string(MTOOLS_MDIR) + " -/ -b -i '" + image.string() + "' :: 2>&1", &status);
     ASSERT_EQ(status, 0) << listing;
     size_t entries = 0;
     for (size_t at = 0; at < listing.size();)
