@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "gpi_host.h"
@@ -205,11 +206,27 @@ TEST(LauncherResources, StringTableHoldsTheLaunchersTexts)
     };
     for (const auto& [id, text] : texts)
         EXPECT_EQ(m.string(id).value_or("(missing)"), text) << "string " << id;
-    // The table holds what the Linux build's holds; the chunk counts (500
-    // and 600) are each build's own.
+    // The table holds what the Linux build's holds, but for the strings that
+    // the packing of each build's own payload writes.
+    std::set<uint32_t> packed;
+    {
+        std::istringstream groups(os2check::readBytes(QM_PAYLOAD_GROUPS));
+        std::string line;
+        bool inTable = false;
+        while (std::getline(groups, line))
+        {
+            if (line.rfind("STRINGTABLE", 0) == 0)
+                inTable = true;
+            else if (line.rfind("END", 0) == 0)
+                inTable = false;
+            else if (inTable && line.find_first_of("0123456789") != std::string::npos && line.find(',') != std::string::npos)
+                packed.insert((uint32_t)std::stoul(line.substr(line.find_first_of("0123456789"))));
+        }
+    }
+    EXPECT_TRUE(packed.count(500) && packed.count(600));
     for (const auto& [key, bytes] : linuxResources(QM20SET_BLOB))
     {
-        if (key.first != RT_STRING || key.second == 500 || key.second == 600)
+        if (key.first != RT_STRING || packed.count(key.second))
             continue;
         EXPECT_EQ(m.string((uint16_t)key.second).value_or("(missing)"), bytes) << "string " << key.second;
     }
