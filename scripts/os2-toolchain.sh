@@ -63,13 +63,28 @@ echo "os2-toolchain: building Open Watcom from $src into $cache (logs: $logs)" >
 # step NAME COMMAND...: runs one step with its own log; a failure shows the
 # log's end.
 step() {
-  local name=$1
+  local name=$1 began=$SECONDS
   shift
   if ! "$@" >"$logs/$name.log" 2>&1; then
     echo "os2-toolchain: step '$name' failed; the end of $logs/$name.log:" >&2
     tail -n 30 "$logs/$name.log" >&2
     return 1
   fi
+  echo "os2-toolchain: $name: $((SECONDS - began)) s" >&2
+}
+
+# Runs two steps side by side where there is more than one core, else one
+# after the other.
+side_by_side() {
+  local a=$1 b=$2
+  if (($(nproc) > 1)); then
+    step "$a" "${a//-/_}" &
+    local first=$! rc=0
+    step "$b" "${b//-/_}" || rc=1
+    wait "$first" || rc=1
+    return "$rc"
+  fi
+  step "$a" "${a//-/_}" && step "$b" "${b//-/_}"
 }
 
 # builder TARGET FILTER... PROJECT...: Open Watcom's builder in each project
@@ -100,13 +115,17 @@ mkdir -p "$OWROOT/build/$OWOBJDIR"
 step wmake bash -c "mkdir -p '$OWROOT/bld/wmake/$OWOBJDIR' && cd '$OWROOT/bld/wmake/$OWOBJDIR' && make -f ../posmake TARGETDEF=-D__LINUX__"
 step builder bash -c "mkdir -p '$OWROOT/bld/builder/$OWOBJDIR' && cd '$OWROOT/bld/builder/$OWOBJDIR' && '$OWROOT/build/$OWOBJDIR/wmake' -f ../preboot"
 
-# The bootstrap tools, in the order they need each other.
-step boot builder_in boot "" watcom builder yacc cpp fe_misc orl nwlib wres rc/rc wstrip dwarf/dw wl owl \
-  wasm cfloat cg/intel/386 cc/386 plusplus/386 lib_misc omftools
+# The bootstrap tools, in the order they need each other; the two
+# compilers, the largest, need only the code generator and the tools
+# before it, so they build side by side.
+step boot builder_in boot "" watcom builder yacc cpp fe_misc orl nwlib wres rc/rc wstrip dwarf/dw wl owl wasm \
+  cfloat cg/intel/386
+boot_c() { builder_in boot "" cc/386 lib_misc; }
+boot_cpp() { builder_in boot "" plusplus/386 omftools; }
+side_by_side boot-c boot-cpp
 
 # The released files: the Linux host tools, and the OS/2 headers and
-# libraries. The two need nothing of each other, so they build side by side
-# where there is more than one core.
+# libraries. The two need nothing of each other.
 host_tools() {
   builder_in rel "os_linux cpu_x64 .and" watcom cfloat orl dwarf owl wres lib_misc &&
     builder_in rel "os_linux cpu_x64 .and target_386 .and" cg cc plusplus &&
@@ -116,17 +135,7 @@ os2_libraries() {
   builder_in rel os_os2 hdr &&
     builder_in rel "os_os2 cpu_386 .and" os2api clib mathlib fpuemu cpplib
 }
-if (($(nproc) > 1)); then
-  step host-tools host_tools &
-  host=$!
-  rc=0
-  step os2-libraries os2_libraries || rc=1
-  wait "$host" || rc=1
-  ((rc == 0)) || exit 1
-else
-  step host-tools host_tools
-  step os2-libraries os2_libraries
-fi
+side_by_side host-tools os2-libraries
 
 if ! ready "$OWROOT/rel"; then
   echo "os2-toolchain: the build ended without wpp386, wlink, wrc or lib386/os2 in $OWROOT/rel" >&2
