@@ -487,12 +487,14 @@ TEST_F(LauncherTest, NoTimerClosesAtOnceAfterTheHandOff)
 TEST_F(LauncherTest, ArgumentsBeyondTheLineBufferAreLeftOut)
 {
     // 282 characters, "-s" and their blanks fit the 299 of the joined text,
-    // but the passed-on text gives "-s" up for the default script path: the
-    // options are those of the text passed on, so a logo is shown.
+    // but the passed-on text gives "-s" up for the default script path. It is
+    // the user's all the same: no logo is shown.
     std::string big(282, 'Q');
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, "-s"}});
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
+    for (const Event& w : machine->events("window", "QM20SET"))
+        EXPECT_FALSE(w.at("action") == "show" && w.count("template")) << "a logo window was shown";
     // An argument that does not fit the joined text is not read at all.
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, std::string(20, 'R'), "-s"}});
     EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
