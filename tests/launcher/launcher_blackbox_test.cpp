@@ -520,23 +520,30 @@ TEST_F(LauncherTest, EngineOptionThatGivesWayIsNotActedOn)
 TEST_F(LauncherTest, FailingSleepsNeverTurnAWaitIntoABusyLoop)
 {
     // The logo waits out its minimum time and the deleter its second after
-    // the engine: each sleep that fails ends its wait.
-    Launch l;
-    l.disk["setup.lgo"] = "Tarix\n";
-    l.env["OS2HOST_CLOCK_SCALE"] = "20"; // the engine's request comes within the logo's time
-    start("[faults]\nDosSleep = 5\n", l);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(onlySession()["rc"], "0");
-    ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
-    std::map<std::string, int> sleeps;
-    for (Event& f : machine->events("fault"))
-        if (f["call"] == "DosSleep")
-            sleeps[f["module"]]++;
-    EXPECT_LE(sleeps["QM20SET"], 1);
-    EXPECT_LE(sleeps["QM20DEL"], 1);
-    EXPECT_EQ(sleeps.size(), sleeps.count("QM20SET") + sleeps.count("QM20DEL"));
-    for (const char* m : {"QM20SET", "QM20DEL", "QM20INST"})
-        EXPECT_EQ(machine->events("exit", m).size(), 1u) << m;
+    // the engine: each means of waiting that fails is called once, then
+    // the wait goes on another way or ends.
+    for (const char* faults : {"DosSleep = 5\n", "DosSleep = 5\nDosWaitEventSem = 6\n"})
+    {
+        SCOPED_TRACE(faults);
+        Launch l;
+        l.disk["setup.lgo"] = "Tarix\n";
+        l.env["OS2HOST_CLOCK_SCALE"] = "20"; // the engine's request comes within the logo's time
+        start(std::string("[faults]\n") + faults, l);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(onlySession()["rc"], "0");
+        ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
+        std::map<std::string, int> failed; // by module and call
+        for (Event& f : machine->events("fault"))
+            failed[f["module"] + " " + f["call"]]++;
+        for (const auto& [call, count] : failed)
+        {
+            EXPECT_LE(count, 1) << call;
+            EXPECT_TRUE(call.rfind("QM20SET ", 0) == 0 || call.rfind("QM20DEL ", 0) == 0) << call;
+        }
+        for (const char* m : {"QM20SET", "QM20DEL", "QM20INST"})
+            EXPECT_EQ(machine->events("exit", m).size(), 1u) << m;
+        TearDown();
+    }
 }
 
 TEST_F(LauncherTest, TempTooLongForItsBufferIsPassedOver)
