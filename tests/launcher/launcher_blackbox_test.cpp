@@ -31,6 +31,7 @@ struct Launch
     std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"}};
     bool script = true;
     std::map<std::string, std::string> disk{}; // more files on A:, by name
+    std::string program = "QM20SET.EXE";       // the build's launcher that becomes A:\QM20SET.EXE
 };
 
 class LauncherTest : public ::testing::Test
@@ -39,7 +40,7 @@ class LauncherTest : public ::testing::Test
     void start(const std::string& ini, const Launch& l = Launch())
     {
         machine = std::make_unique<Machine>(ini);
-        exe = machine->install("QM20SET.EXE", 'A');
+        exe = machine->install(l.program, 'A', "", "QM20SET.EXE");
         if (l.script)
             machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
         for (const auto& [name, bytes] : l.disk)
@@ -222,6 +223,7 @@ struct ErrorCase
     std::vector<std::string> texts; // the boxes, in order
     std::vector<std::string> leftInTemp;
     bool windowMade;
+    const char* program = "QM20SET.EXE"; // of the build
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
@@ -235,6 +237,7 @@ TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
     Launch l;
     l.args = c.args;
     l.script = c.script;
+    l.program = c.program;
     start(c.ini, l);
     EXPECT_EQ(exitCode, 0);
     auto exits = machine->events("exit", "QM20SET");
@@ -253,6 +256,14 @@ TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
     }
     EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"), c.leftInTemp);
     EXPECT_EQ(Machine::filesIn(machine->drive('C')), (std::vector<std::string>{"TEMP"}));
+    if (c.leftInTemp == std::vector<std::string>{"~INS0363.~MP"})
+    {
+        EXPECT_TRUE(Machine::readFile(machine->drive('C') / "TEMP" / "~INS0363.~MP") ==
+                    Machine::readFile(qmtest::builtProgram("QM20DEL.EXE")))
+            << "the deleter file that stays is the whole deleter";
+    }
+    for (Event& s : machine->events("session", "QM20SET"))
+        EXPECT_NE(s["rc"], "0") << "nothing was started";
     // message boxes are windows too: only other windows count
     std::set<std::string> boxHandles;
     auto windows = machine->events("window", "QM20SET");
@@ -289,6 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   true},
         ErrorCase{"E106_ChunkWriteFails", "[faults]\nDosWrite = 112\n", {}, true, {kMsg106}, {}, true},
+        // A disk whose payload has a bit flipped where the decoder cannot
+        // see it: the file written does not have its group's check value.
+        ErrorCase{"E106_DeleterDamagedUnseen", "", {}, true, {kMsg106}, {}, true, "QM20SETD.EXE"},
+        ErrorCase{"E104_EngineDamagedUnseen", "", {}, true, {kMsg104}, {"~INS0363.~MP"}, true, "QM20SETE.EXE"},
         ErrorCase{"E107_NoScript",
                   "",
                   {},
