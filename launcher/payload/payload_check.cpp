@@ -5,8 +5,9 @@
 
 #define CRC_POLYNOMIAL 0x04C11DB7UL
 
-// The CRC of each byte value, made at first use.
-static ULONG s_table[256];
+// s_table[0][b]: the CRC of byte b; s_table[k][b]: that CRC with k zero
+// bytes more, so that four bytes are taken at a time. Made at first use.
+static ULONG s_table[4][256];
 static int s_tableMade;
 
 static void MakeTable(void)
@@ -16,14 +17,17 @@ static void MakeTable(void)
         ULONG crc = i << 24;
         for (int bit = 0; bit < 8; bit++)
             crc = (crc & 0x80000000UL) ? (crc << 1) ^ CRC_POLYNOMIAL : crc << 1;
-        s_table[i] = crc;
+        s_table[0][i] = crc;
     }
+    for (int k = 1; k < 4; k++)
+        for (ULONG i = 0; i < 256; i++)
+            s_table[k][i] = (s_table[k - 1][i] << 8) ^ s_table[0][s_table[k - 1][i] >> 24];
     s_tableMade = 1;
 }
 
 static ULONG AddByte(ULONG crc, ULONG byte)
 {
-    return (crc << 8) ^ s_table[((crc >> 24) ^ byte) & 0xFF];
+    return (crc << 8) ^ s_table[0][((crc >> 24) ^ byte) & 0xFF];
 }
 
 void StartCheck(PayloadCheck* check)
@@ -37,7 +41,14 @@ void StartCheck(PayloadCheck* check)
 void AddToCheck(PayloadCheck* check, const BYTE* bytes, ULONG count)
 {
     ULONG crc = check->crc;
-    for (ULONG i = 0; i < count; i++)
+    ULONG i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        crc ^= (ULONG)bytes[i] << 24 | (ULONG)bytes[i + 1] << 16 | (ULONG)bytes[i + 2] << 8 | bytes[i + 3];
+        crc = s_table[3][crc >> 24] ^ s_table[2][(crc >> 16) & 0xFF] ^ s_table[1][(crc >> 8) & 0xFF] ^
+              s_table[0][crc & 0xFF];
+    }
+    for (; i < count; i++)
         crc = AddByte(crc, bytes[i]);
     check->crc = crc;
     check->length += count;
