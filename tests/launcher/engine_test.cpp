@@ -261,12 +261,15 @@ const char kStartError[] = "Setup was unable to start up the installation progra
 const char kEndedEarly[] = "The installation program ended before the installation was complete. Error 302.";
 
 // Runs the deleter as C:\TEMP\~INS0363.~MP with `args`, next to the payload
-// and a file of another's.
-void runDeleter(const Machine& machine, const std::vector<std::string>& args)
+// (`engine`, a program of the build, as the engine file, else a stub) and
+// a file of another's.
+void runDeleter(const Machine& machine, const std::vector<std::string>& args, const std::string& engine = "")
 {
     fs::path del = machine.install("QM20DEL.EXE", 'C', "TEMP", "~INS0363.~MP");
     for (const char* f : {"~INS0463.~MP", "~INS0463.EXE", "~INS0163.~MP", "OTHER.TXT"})
         machine.writeFile(del.parent_path() / f, "x");
+    if (!engine.empty())
+        machine.install(engine, 'C', "TEMP", "~INS0463.~MP");
     EXPECT_EQ(machine.run(del, args, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}}), 0);
 }
 
@@ -331,12 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DeleterCase>& i) { return std::string(i.param.name); });
 
 // Without its pipe the deleter could not tell when the engine has ended:
-// it starts nothing.
+// it starts nothing, not even an engine that is there to start.
 TEST(DeleterWithoutPipe, IsAFailedStart)
 {
     Machine machine("[faults]\nDosCreatePipe = 8\n");
-    runDeleter(machine, {"-fA:\\SETUP.INS", "-c", "-xC:\\TEMP\\"});
-    EXPECT_TRUE(machine.events("session", "QM20DEL").empty());
+    machine.writeFile(machine.drive('A') / "SETUP.INS", "MKDIR C:\\RAN\n");
+    runDeleter(machine, {"-fA:\\SETUP.INS", "-c", "-xC:\\TEMP\\"}, "QM20INST.EXE");
+    EXPECT_TRUE(machine.events("start", "QM20INST").empty());
+    EXPECT_FALSE(fs::exists(machine.drive('C') / "RAN"));
     expectFailedStart(machine);
 }
 } // namespace
@@ -423,20 +428,20 @@ TEST_P(DeleterEngineEndTest, AnEngineThatDidNotTellIsReported)
         kill(engine, c.signal);
     }
     ASSERT_TRUE(machine.waitForExit("QM20DEL"));
-    // The engine ran in a session of its own, titled with its path.
-    auto s = machine.events("session", "QM20DEL");
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0]["title"], "C:\\TEMP\\~INS0463.~MP");
-    EXPECT_EQ(s[0]["program"], "C:\\TEMP\\~INS0463.~MP");
-    EXPECT_EQ(s[0]["inputs"], "-fA:\\SETUP.INS -c -xC:\\TEMP\\ ");
-    EXPECT_EQ(s[0]["rc"], "0");
-    EXPECT_TRUE(machine.events("exec", "QM20DEL").empty());
     EXPECT_EQ(deleterBoxes(), c.reported ? std::vector<std::string>{kEndedEarlyBox} : std::vector<std::string>{});
     if (c.signal) // the tool the engine ran holds nothing the deleter waits for
         EXPECT_TRUE(machine.events("exit", "TXOS2INS").empty()) << "the tool is still running";
     else
         EXPECT_EQ(machine.events("exit", "QM20INST").size(), 1u);
     expectPayloadGone();
+    // The engine ran in a session of its own, titled with its path.
+    EXPECT_TRUE(machine.events("exec", "QM20DEL").empty());
+    auto s = machine.events("session", "QM20DEL");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]["title"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(s[0]["program"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(s[0]["inputs"], "-fA:\\SETUP.INS -c -xC:\\TEMP\\ ");
+    EXPECT_EQ(s[0]["rc"], "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -469,16 +474,16 @@ TEST_F(DeleterWatchTest, AnotherProgramIsWaitedForWithoutABox)
     machine.install("qm_fake_engine", 'C', "OTHER", "PROG.EXE");
     start("qm_fake_engine", "", {"-fA:\\SETUP.INS", "-e\"C:\\OTHER\\PROG.EXE\"", "-c", "-xC:\\TEMP\\"});
     ASSERT_TRUE(machine.waitForExit("QM20DEL"));
-    auto s = machine.events("session", "QM20DEL");
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0]["title"], "C:\\OTHER\\PROG.EXE");
-    EXPECT_EQ(s[0]["program"], "C:\\OTHER\\PROG.EXE");
+    EXPECT_EQ(deleterBoxes(), std::vector<std::string>{});
+    expectPayloadGone();
+    EXPECT_TRUE(fs::exists(machine.drive('C') / "OTHER" / "PROG.EXE"));
     auto ended = machine.events("exit", "QM20INST");
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0]["code"], "2");
     EXPECT_LE(std::stol(ended[0]["time"]), std::stol(machine.events("exit", "QM20DEL").at(0)["time"]));
-    EXPECT_EQ(deleterBoxes(), std::vector<std::string>{});
-    expectPayloadGone();
-    EXPECT_TRUE(fs::exists(machine.drive('C') / "OTHER" / "PROG.EXE"));
+    auto s = machine.events("session", "QM20DEL");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]["title"], "C:\\OTHER\\PROG.EXE");
+    EXPECT_EQ(s[0]["program"], "C:\\OTHER\\PROG.EXE");
 }
 } // namespace
