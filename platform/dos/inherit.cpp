@@ -69,42 +69,42 @@ std::string dos::inheritedHandles(std::vector<int>* fds)
     return spec;
 }
 
+namespace
+{
+// A call on a handle's state: its [faults] on the handle's file, then `use`
+// under the handle table's lock.
+APIRET onHandle(std::string_view call, HFILE h, const std::function<void(dos::OpenFile&)>& use)
+{
+    return dos::withHandle(h, [&](dos::OpenFile& f) {
+        APIRET rc = NO_ERROR;
+        if (!dos::faulted(call, f.os2, &rc))
+            use(f);
+        return rc;
+    });
+}
+} // namespace
+
 APIRET DosQueryFHState(HFILE hFile, PULONG pMode)
 {
     if (!pMode)
         return ERROR_INVALID_PARAMETER;
-    return dos::withHandle(hFile, [&](dos::OpenFile& f) {
-        APIRET rc;
-        if (dos::faulted("DosQueryFHState", f.os2, &rc))
-            return rc;
-        *pMode = f.mode;
-        return (APIRET)NO_ERROR;
-    });
+    return onHandle("DosQueryFHState", hFile, [&](dos::OpenFile& f) { *pMode = f.mode; });
 }
 
 APIRET DosSetFHState(HFILE hFile, ULONG mode)
 {
     if (mode & ~kSettableState)
         return ERROR_INVALID_PARAMETER;
-    return dos::withHandle(hFile, [&](dos::OpenFile& f) {
-        APIRET rc;
-        if (dos::faulted("DosSetFHState", f.os2, &rc))
-            return rc;
-        f.mode = (f.mode & ~kSettableState) | mode;
-        return (APIRET)NO_ERROR;
-    });
+    return onHandle("DosSetFHState", hFile,
+                    [&](dos::OpenFile& f) { f.mode = (f.mode & ~kSettableState) | mode; });
 }
 
 APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
 {
     if (!pType || !pAttr)
         return ERROR_INVALID_PARAMETER;
-    return dos::withHandle(hFile, [&](dos::OpenFile& f) {
-        APIRET rc;
-        if (dos::faulted("DosQueryHType", f.os2, &rc))
-            return rc;
+    return onHandle("DosQueryHType", hFile, [&](dos::OpenFile& f) {
         *pType = f.pipe ? HANDTYPE_PIPE : f.drive < 0 ? HANDTYPE_DEVICE : HANDTYPE_FILE;
         *pAttr = 0;
-        return (APIRET)NO_ERROR;
     });
 }

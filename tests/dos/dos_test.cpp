@@ -816,11 +816,10 @@ TEST_F(Sessions, StartedProgramsShareBudgetAndShareModes)
                      "rc=0\r\n");
 }
 
-// A started program inherits its starter's handles, under the same
-// numbers, when it is a child (DosExecPgm) or a session started with
-// SSF_INHERTOPT_PARENT, and for neither when the handle is marked
-// OPEN_FLAGS_NOINHERIT. The pipe ends when the last holder of its write
-// end has ended.
+// A started program inherits its starter's handles under the same numbers
+// when it is a child (DosExecPgm) or a session started with
+// SSF_INHERTOPT_PARENT; a handle marked OPEN_FLAGS_NOINHERIT stays home.
+// The pipe ends when the last holder of its write end has ended.
 TEST_F(Sessions, InheritedHandlesKeepTheirNumbers)
 {
     fs::copy_file(DOSPROBE, m.path("c/tools/PROBE.EXE"));
