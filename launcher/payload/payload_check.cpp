@@ -32,14 +32,14 @@ static ULONG AddByte(ULONG crc, ULONG byte)
 
 void StartCheck(PayloadCheck* check)
 {
-    if (!s_tableMade)
-        MakeTable();
     check->crc = 0;
     check->length = 0;
 }
 
 void AddToCheck(PayloadCheck* check, const BYTE* bytes, ULONG count)
 {
+    if (!s_tableMade)
+        MakeTable();
     ULONG crc = check->crc;
     ULONG i = 0;
     for (; i + 4 <= count; i += 4)
