@@ -80,9 +80,10 @@ std::map<HFILE, OpenFile> handles;
 
 OpenFile* standardHandle(HFILE h)
 {
-    static OpenFile std[3] = {{0, -1, true, false, false, "\\DEV\\STDIN"},
-                              {1, -1, false, true, false, "\\DEV\\STDOUT"},
-                              {2, -1, false, true, false, "\\DEV\\STDERR"}};
+    static OpenFile std[3] = {
+        {0, -1, true, false, false, "\\DEV\\STDIN", OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE},
+        {1, -1, false, true, false, "\\DEV\\STDOUT", OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE},
+        {2, -1, false, true, false, "\\DEV\\STDERR", OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE}};
     return h < 3 ? &std[h] : nullptr;
 }
 
@@ -118,6 +119,33 @@ bool readonlyDrive(int drive)
     return drive >= 0 && drive < 26 && os2host::machine().drives[drive].readonly;
 }
 } // namespace
+
+bool handlesLeft(ULONG count)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    return handlesInUse() + count <= maxHandles;
+}
+
+HFILE addHandle(const OpenFile& f, HFILE at)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    HFILE h = at ? at : newHandle();
+    handles[h] = f;
+    return h;
+}
+
+APIRET withHandle(HFILE h, const std::function<APIRET(OpenFile&)>& use)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    OpenFile* f = fileOf(h);
+    return f ? use(*f) : ERROR_INVALID_HANDLE;
+}
+
+std::vector<std::pair<HFILE, OpenFile>> openHandles()
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    return {handles.begin(), handles.end()};
+}
 
 uint64_t fileSize(const OpenFile& f)
 {
@@ -322,21 +350,16 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
 {
     if (!phf)
         return ERROR_INVALID_PARAMETER;
-    {
-        // A process out of handles opens nothing, and creates nothing.
-        std::lock_guard<std::mutex> g(handlesLock);
-        if (handlesInUse() >= maxHandles)
-            return ERROR_TOO_MANY_OPEN_FILES;
-    }
+    // A process out of handles opens nothing, and creates nothing.
+    if (!handlesLeft(1))
+        return ERROR_TOO_MANY_OPEN_FILES;
     OpenFile f;
     ULONG action = 0;
     APIRET rc = openFile("DosOpen", pszFileName, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, &f, &action);
     if (rc != NO_ERROR)
         return rc;
-    std::lock_guard<std::mutex> g(handlesLock);
-    HFILE h = newHandle();
-    handles[h] = f;
-    *phf = h;
+    f.mode = fsOpenMode;
+    *phf = addHandle(f);
     if (pulAction)
         *pulAction = action;
     return NO_ERROR;
@@ -360,7 +383,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
 {
     if (!pcbActual || (!pBuffer && cbRead))
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(handlesLock);
+    std::unique_lock<std::mutex> g(handlesLock);
     OpenFile* f = fileOf(hFile);
     APIRET faultRc;
     if (faulted("DosRead", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
@@ -370,6 +393,12 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
     if (!f->canRead) {
         *pcbActual = 0;
         return ERROR_ACCESS_DENIED;
+    }
+    if (f->pipe) {
+        // A pipe may wait for its writer: it is read on a descriptor of its own, unlocked.
+        int fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 3);
+        g.unlock();
+        return readPipe(fd, pBuffer, cbRead, pcbActual);
     }
     ULONG got = 0;
     while (got < cbRead) {
@@ -394,13 +423,19 @@ APIRET DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual)
 {
     if (!pcbActual || (!pBuffer && cbWrite))
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(handlesLock);
+    std::unique_lock<std::mutex> g(handlesLock);
     OpenFile* f = fileOf(hFile);
     APIRET faultRc;
     if (faulted("DosWrite", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
         return faultRc;
     if (!f)
         return ERROR_INVALID_HANDLE;
+    if (f->pipe && f->canWrite) {
+        // ... and for its reader.
+        int fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 3);
+        g.unlock();
+        return writePipe(fd, pBuffer, cbWrite, pcbActual);
+    }
     uint64_t pos = 0;
     if (f->drive >= 0) {
         off_t p = lseek(f->fd, 0, SEEK_CUR);
@@ -477,46 +512,6 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
     FILESTATUS3 fs;
     fillStatus(st, readonlyDrive(f->drive), &fs);
     std::memcpy(pInfo, &fs, sizeof fs);
-    return NO_ERROR;
-}
-
-// A file is a file, whatever it is opened as; a standard handle is what
-// the host gave the process: a character device (the terminal, or the null
-// device, which NUL opens too), a pipe or a file.
-APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
-{
-    if (!pType || !pAttr)
-        return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(handlesLock);
-    OpenFile* f = fileOf(hFile);
-    APIRET faultRc;
-    if (faulted("DosQueryHType", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
-        return faultRc;
-    if (!f)
-        return ERROR_INVALID_HANDLE;
-    struct stat st;
-    if (fstat(f->fd, &st) != 0)
-        return ERROR_INVALID_HANDLE;
-    // Device attribute bits: a character device, the standard input or
-    // output device, the null device.
-    constexpr ULONG kCharDevice = 0x8000, kStdin = 0x0001, kStdout = 0x0002, kNul = 0x0004;
-    ULONG type = HANDTYPE_FILE, attr = 0;
-    if (S_ISCHR(st.st_mode))
-    {
-        struct stat null;
-        type = HANDTYPE_DEVICE;
-        attr = kCharDevice;
-        if (stat("/dev/null", &null) == 0 && null.st_rdev == st.st_rdev)
-            attr |= kNul;
-        else if (hFile == 0)
-            attr |= kStdin;
-        else if (hFile < 3)
-            attr |= kStdout;
-    }
-    else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-        type = HANDTYPE_PIPE;
-    *pType = type;
-    *pAttr = attr;
     return NO_ERROR;
 }
 

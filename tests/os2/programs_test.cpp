@@ -30,7 +30,7 @@ const Program kPrograms[] = {
     {"QM20SET.EXE", "QM20SET", "Quillmate Setup for Tarix", {"DOSCALLS", "PMWIN", "PMGPI", "SESMGR"},
      {"SETUPWNDPROC", "LOGODLGPROC"}},
     {"TXOS2INS.EXE", "TXOS2INS", "Tarix product install tool", {"DOSCALLS", "PMWIN", "PMWP"}, {}},
-    {"QM20DEL.EXE", "QM20DEL", "", {"DOSCALLS", "PMWIN"}, {}},
+    {"QM20DEL.EXE", "QM20DEL", "", {"DOSCALLS", "PMWIN", "SESMGR"}, {}},
     {"QM20INST.EXE", "QM20INST", "", {"DOSCALLS", "PMWIN"}, {}},
 };
 

@@ -2,12 +2,13 @@
 // compiler: the launcher's string table with its texts, dialogs that agree
 // item for item with the Linux build's, the start-up icon as an OS/2 colour
 // icon of its picture, and payload groups that expand to the LX payload
-// programs.
+// programs and carry their check values.
 #define INCL_WIN
 #define INCL_GPI
 #include <os2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "implode.h"
 #include "os2_build.h"
 #include "resources.h"
+#include "shell_command.h"
 
 namespace
 {
@@ -285,6 +287,14 @@ TEST(LauncherResources, PayloadGroupsExpandToTheLxPayloadPrograms)
         }
         EXPECT_FALSE(m.resource(3000, (uint16_t)(group + chunks))) << "a chunk beyond the count";
         EXPECT_TRUE(joined == expected) << "the chunks do not expand to " << program;
+        // String G+1: the program's check value, the CRC cksum gives it.
+        int status = -1;
+        const std::string sum =
+            qmtest::runCommand("cksum < '" + (os2check::buildDir() / program).string() + "'", &status);
+        ASSERT_EQ(status, 0);
+        char check[16];
+        std::snprintf(check, sizeof check, "%08lX", std::stoul(sum));
+        EXPECT_EQ(m.string((uint16_t)(group + 1)).value_or("(missing)"), check);
     }
 }
 
