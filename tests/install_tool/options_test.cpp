@@ -390,6 +390,20 @@ TEST(GetOptions, RetryAfterAPartialCreation)
     EXPECT_FALSE(m.exists("C:\\in.txt"));
 }
 
+// The target field holds what an entry field holds by default, 32 bytes:
+// a long text typed into it ends at that, with the alarm for each byte
+// refused, and that is the target created and answered.
+TEST(GetOptions, ALongTypedTargetEndsAtTheFieldsLimit)
+{
+    ToolMachine m;
+    const std::string typed = "C:\\LONG\\" + std::string(100000, 'T');
+    const std::string held = typed.substr(0, 32);
+    getOptions(m, Options(), {"text 3001 \"" + typed + "\"; press 1"});
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", held, 5, "Reefdeck", 1));
+    EXPECT_TRUE(m.isDir(held));
+    EXPECT_EQ(m.events("alarm").size(), typed.size() - held.size());
+}
+
 struct AdapterCase
 {
     const char* name;
