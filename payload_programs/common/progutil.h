@@ -1,5 +1,7 @@
 // Small services shared by the payload programs: paths, the joined
-// argument text, and starting a program and waiting for its end.
+// argument text, and starting a program and waiting for its end. Paths are
+// taken apart and put together by whole characters, so the second byte of
+// a double-byte character is never taken for a backslash.
 #pragma once
 
 #include <os2.h>
@@ -13,6 +15,15 @@
 #define ENGINE_DONE 0    // every step of the script ran
 #define ENGINE_STOPPED 3 // a step answered CANCEL or nothing, after its own message if any
 #define ENGINE_FAILED 4  // the script or a step could not be carried out (reported)
+
+// The anchor block that character stepping uses: each program sets it
+// once PM is set up.
+void ProgSetAnchorBlock(HAB hab);
+// The character after the one at `p`, whole; never past the terminator.
+const char* ProgNextChar(const char* p);
+// Whether `path` ends in a backslash or a colon of its own (not the second
+// byte of a double-byte character); false for an empty text.
+int ProgEndsInSeparator(const char* path);
 
 // The directory part of `path` with its trailing backslash ("A:" for
 // "A:X", empty for a bare name), in a buffer of `size` bytes.
