@@ -141,8 +141,9 @@ static int Substitute(const char* in, char* out, ULONG size, const char* tooLong
 }
 
 // Splits a line into words: blanks separate, double quotes group (and are
-// dropped). Values are put in afterwards, into each word: a value is always
-// one word, whatever blanks it holds. Returns the word count, or -1.
+// dropped); a quote left open is an error, since where the word ends is
+// then a guess. Values are put in afterwards, into each word: a value is
+// always one word, whatever blanks it holds. Returns the word count, or -1.
 static int SplitWords(const char* line, Step* step)
 {
     char word[LINE_SIZE];
@@ -170,6 +171,11 @@ static int SplitWords(const char* line, Step* step)
                 while (p < next)
                     word[n++] = *p++; // the line fits LINE_SIZE, so does a word of it
             p = next;
+        }
+        if (quoted)
+        {
+            ReportLine("Unclosed quote in the installation script:");
+            return -1;
         }
         word[n] = 0;
         if (!Substitute(word, step->words[step->count++], PROG_PATH_SIZE,
