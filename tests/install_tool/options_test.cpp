@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "tool_machine.h"
 
@@ -404,7 +405,12 @@ TEST(GetOptions, ALongTypedTargetEndsAtTheFieldsLimit)
     getOptions(m, Options(), {"text 3001 \"" + typed + "\"; press 1"});
     EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", held, 5, "Reefdeck", 1));
     EXPECT_TRUE(m.isDir(held));
-    EXPECT_EQ(m.events("alarm").size(), typed.size() - held.size());
+    // One alarm for each byte refused (counted without parsing each line).
+    std::ifstream journal(m.root + "/journal.jsonl");
+    size_t alarms = 0;
+    for (std::string line; std::getline(journal, line);)
+        alarms += line.rfind("{\"event\":\"alarm\"", 0) == 0;
+    EXPECT_EQ(alarms, typed.size() - held.size());
 }
 
 // In a double-byte code page the second byte of a character may be 0x5C,
