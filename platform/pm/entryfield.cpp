@@ -196,7 +196,7 @@ size_t charAt(Window* w, EntryState* s, LONG x)
     WinReleasePS(hps);
     size_t first = std::min(s->first, l.shown.size());
     for (size_t i = first + 1; i <= l.shown.size(); i++)
-        if (x < area.xLeft + (l.x[i - 1] + l.x[i]) / 2 - l.x[first])
+        if (x < area.xLeft + (l.x[i - 1] + l.x[i] - 2 * l.x[first]) / 2)
             return i - 1;
     return l.shown.size();
 }
