@@ -1,7 +1,8 @@
 // Small services shared by the payload programs: paths, the joined
-// argument text, and starting a program and waiting for its end. Paths are
-// taken apart and put together by whole characters, so the second byte of
-// a double-byte character is never taken for a backslash.
+// argument text, starting a program and waiting for its end, and the pipe
+// through which the engine tells the deleter its outcome. Paths are taken
+// apart and put together by whole characters, so the second byte of a
+// double-byte character is never taken for a backslash.
 #pragma once
 
 #include <os2.h>
@@ -24,6 +25,19 @@ const char* ProgNextChar(const char* p);
 // Whether `path` ends in a backslash or a colon of its own (not the second
 // byte of a double-byte character); false for an empty text.
 int ProgEndsInSeparator(const char* path);
+
+// The engine tells the deleter how the installation ended through a pipe
+// that the deleter made: the engine inherits the pipe's write end, whose
+// handle the environment variable PROG_OUTCOME_VAR names in decimal, and
+// writes its exit code there (one ULONG) before it ends. The deleter reads
+// to the end of the pipe, which comes once every holder of the write end
+// has ended, however it ended.
+#define PROG_OUTCOME_VAR "QM20INST_OUTCOME"
+
+// Marks `handle` OPEN_FLAGS_NOINHERIT, its other flags as they are, so that
+// the programs this one starts do not hold it. Returns the result of
+// DosQueryFHState or DosSetFHState.
+APIRET ProgKeepHandle(HFILE handle);
 
 // The directory part of `path` with its trailing backslash ("A:" for
 // "A:X", empty for a bare name), in a buffer of `size` bytes.
