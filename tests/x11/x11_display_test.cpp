@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include "machine_harness.h"
+#include "test_tools.h"
 #include "xserver.h"
 
 namespace fs = std::filesystem;
@@ -61,10 +62,12 @@ class X11Test : public ::testing::Test
   protected:
     void SetUp() override
     {
+        QM_NEEDS(qmtest::missingPrograms({{"Xvfb", "Debian package xvfb"},
+                                          {"xdotool", "Debian package xdotool"},
+                                          {"xwd", "Debian package x11-apps"},
+                                          {"convert", "Debian package imagemagick"}}));
         std::string error;
         ASSERT_TRUE(server.start(&error, 0xFF00FF, screenSize())) << error;
-        for (const char* tool : {"xdotool", "xwd", "convert"})
-            ASSERT_TRUE(qmtest::onPath(tool)) << tool << " is not installed (packages xdotool, x11-apps, imagemagick)";
         machine = std::make_unique<Machine>();
     }
 
@@ -750,7 +753,7 @@ class ProbeWindow : public X11Test
     void SetUp() override
     {
         X11Test::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
         fs::path exe = machine->install("X11PROBE.EXE", 'C');
         out = machine->root() / "probe.txt";
