@@ -292,17 +292,48 @@ TEST_F(RunCommand, CancelledDialogInstallsNothing)
     EXPECT_TRUE(untouched());
 }
 
+// A mistake in the input script is said once, in one line, and ends the run.
 TEST_F(RunCommand, BadInputScriptLineStopsTheRunAndNamesIt)
 {
     input("# what the user does\ndialog 1: frobnicate 2002; press 1\n");
     Result r = run({});
     EXPECT_EQ(r.code, 2) << r.out << r.err;
-    std::string where = (root / "input.txt").string() + ", line 2: unknown action 'frobnicate'";
-    EXPECT_NE(r.err.find("os2host: input script " + where), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("setup: stopped: the input script has a mistake (input script " + where + ")"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, "setup: stopped: input script " + (root / "input.txt").string() +
+                         ", line 2: unknown action 'frobnicate'\n");
+    EXPECT_EQ(r.out.find("frobnicate"), std::string::npos) << r.out;
     EXPECT_TRUE(untouched()) << "nothing ran";
+}
+
+// A line for a control the dialog lacks is found only when the dialog takes
+// it: the run ends once the installation has wound down, without the
+// launcher's wait for its timer, and leaves nothing behind.
+TEST_F(RunCommand, UnknownControlEndsTheRunOnceTheInstallationHasWoundDown)
+{
+    input("dialog 1: check 9999; press 1\n");
+    Result r = run({});
+    EXPECT_EQ(r.code, 2) << r.out << r.err;
+    EXPECT_EQ(r.err, "setup: stopped: input script " + (root / "input.txt").string() +
+                         ", line 1: 'dialog 1' has no control 9999 (check 9999)\n");
+    std::ifstream journal(root / "out" / "journal.jsonl");
+    for (std::string l; std::getline(journal, l);)
+        EXPECT_EQ(l.find("\"action\":\"tick\""), std::string::npos) << "the launcher's timer ticked: " << l;
+    EXPECT_TRUE(fs::exists(root / "c" / "TEMP"));
+    EXPECT_TRUE(untouched()) << "the payload is removed";
+}
+
+// A fault in the user's machine file names that file and its line (not the
+// run's copy of it, which adds the sample disk), given either way.
+TEST_F(RunCommand, MachineFileFaultNamesTheUsersFileAndLine)
+{
+    machine("[drives]\nC = c\n[drive C]\nfree = lots\n");
+    std::string file = (root / "m.ini").string();
+    for (bool fromEnvironment : {false, true})
+    {
+        Result r = fromEnvironment ? run({}, false, {{"OS2HOST_MACHINE", file}}) : run({});
+        EXPECT_EQ(r.code, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, "setup: stopped: machine file " + file + ", line 4: free needs a number of bytes, not 'lots'\n");
+        EXPECT_NE(r.out.find("machine: " + file + " with the sample disk as drive A:)\n"), std::string::npos) << r.out;
+    }
 }
 
 // A zombie (an ended process nobody reaped) has ended.

@@ -148,7 +148,8 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
         for (size_t i = 1; i < p.argv.size(); i++) args += (i > 1 ? " " : "") + p.argv[i];
         o << "<tr><td>" << html(p.module) << "</td><td>" << p.pid << "</td><td>" << seconds(p.start)
           << "</td><td>" << (p.ended ? seconds(p.end) : "did not end") << "</td><td>"
-          << (p.ended ? std::to_string(p.code) : "") << "</td><td><code>" << html(args) << "</code></td></tr>\n";
+          << (p.endedByRun ? "none: ended by the run command" : p.ended ? std::to_string(p.code) : "")
+          << "</td><td><code>" << html(args) << "</code></td></tr>\n";
     }
     o << "</table>\n";
 

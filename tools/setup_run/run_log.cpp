@@ -109,6 +109,7 @@ std::vector<std::string> RunLog::progress(const json& e)
     std::string event = str(e, "event"), module = str(e, "module");
     int pid = (int)num(e, "pid", 0);
     int64_t time = num(e, "time", 0);
+    lastTime_ = std::max(lastTime_, time);
 
     if (event == "start")
     {
@@ -133,7 +134,7 @@ std::vector<std::string> RunLog::progress(const json& e)
         p->code = (int)num(e, "code", -1);
         p->ended = true;
         if (module == "QM20DEL") out.push_back("deleter done: the payload is removed");
-        if (!saidFinished_ && onlyLauncherLeft())
+        if (!saidFinished_ && onlyLauncherLeft() && inputErrors_.empty())
         {
             saidFinished_ = true;
             out.push_back("installation finished; the launcher closes at its next timer tick");
@@ -268,12 +269,27 @@ std::vector<std::string> RunLog::progress(const json& e)
     }
     else if (event == "input" && str(e, "action") == "error")
     {
-        std::string what = "input script " + str(e, "file") + ", line " + std::to_string(num(e, "line", 0)) + ": " +
-                           str(e, "error");
-        inputErrors_.push_back(what);
-        out.push_back(what);
+        // Said once, as the run's last word.
+        inputErrors_.push_back("input script " + str(e, "file") + ", line " + std::to_string(num(e, "line", 0)) +
+                               ": " + str(e, "error"));
     }
     return out;
+}
+
+const Process* RunLog::find(int pid) const
+{
+    for (const Process& p : processes_)
+        if (p.pid == pid) return &p;
+    return nullptr;
+}
+
+void RunLog::endedByRun(int pid)
+{
+    if (Process* p = process(pid); p && !p->ended)
+    {
+        p->ended = p->endedByRun = true;
+        p->end = lastTime_;
+    }
 }
 
 std::vector<const Process*> RunLog::running() const

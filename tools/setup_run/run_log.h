@@ -21,7 +21,8 @@ struct Process
     std::vector<std::string> argv;
     int64_t start = -1, end = -1; // machine milliseconds
     int code = -1;
-    bool ended = false; // has its exit event
+    bool ended = false;      // has its exit event, or was ended by the run
+    bool endedByRun = false; // the run command ended it (its work was done)
 };
 
 // A dialog, message box or logo window the user saw, in the order shown.
@@ -77,6 +78,9 @@ class RunLog
 
     // Processes that started and have no exit event yet.
     std::vector<const Process*> running() const;
+    const Process* find(int pid) const;
+    // The run command has ended this process (it had no more to do).
+    void endedByRun(int pid);
     const std::vector<Process>& processes() const { return processes_; }
     const std::vector<Seen>& seen() const { return seen_; }
     const std::vector<FileChange>& files() const { return files_; }
@@ -114,6 +118,7 @@ class RunLog
     std::vector<std::string> payload_;
     std::string tempDir_;
     size_t snapshots_ = 0;
+    int64_t lastTime_ = 0; // the latest machine time of the journal
     bool saidLogo_ = false, saidTemp_ = false, saidFinished_ = false;
 };
 
