@@ -283,12 +283,41 @@ TEST_F(RunCommand, CancelledDialogInstallsNothing)
     input("dialog 1: press 2\n");
     Result r = run({});
     EXPECT_EQ(r.code, 3) << r.out << r.err;
-    EXPECT_NE(r.out.find("setup: cancelled by the user (Cancel); nothing was installed"), std::string::npos)
+    EXPECT_NE(r.out.find("setup: cancelled by the input script (Cancel, line 1); nothing was installed\n"),
+              std::string::npos)
         << r.out;
     EXPECT_FALSE(fs::exists(root / "c" / "TARIX"));
     EXPECT_FALSE(fs::exists(root / "c" / "MMOS2" / "MMPM2.INI"));
     EXPECT_FALSE(fs::exists(root / "c" / "OS2" / "WPS" / "DESKTOP.INI"));
     // The payload is gone with the rest of the run.
+    EXPECT_TRUE(untouched());
+}
+
+// Answers that the input script did not give are not the user's: with no
+// line left, the message box takes its default button and the dialog Enter,
+// then Esc; the output and the report say so.
+TEST_F(RunCommand, AnswersTheScriptDidNotGiveAreTheDefaults)
+{
+    input("dialog 1: text 3001 \"Q:\\NOPE\"; press 1\n");
+    Result r = run({});
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    for (const char* line :
+         {"setup: message box from TXOS2INS, answered OK by default (the input script had no line left): \"Target "
+          "Directory\": Target directory could not be created.",
+          "setup: the input script has no line left for dialog 1 of TXOS2INS: Enter is pressed\n",
+          "setup: the input script has no line left for dialog 1 of TXOS2INS: Esc is pressed\n",
+          "setup: options: Cancel, by default (the input script had no line left)\n",
+          "setup: cancelled by default: the input script had no line left for the options dialog (Cancel); nothing "
+          "was installed\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("by the user"), std::string::npos) << r.out;
+    std::ifstream in(root / "out" / "report.html");
+    std::stringstream report;
+    report << in.rdbuf();
+    EXPECT_NE(report.str().find("<h2>Choices</h2>\n<p>Cancel</p>\n<p>Answered by default (the input script had no "
+                                "line left).</p>"),
+              std::string::npos);
+    EXPECT_NE(report.str().find("The installation was cancelled by default"), std::string::npos);
     EXPECT_TRUE(untouched());
 }
 

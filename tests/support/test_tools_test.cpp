@@ -27,8 +27,10 @@ const Case kCases[] = {
      "dynamite is not installed (Debian package dynamite)"},
     {"Node", "implode_oracle_test", "Streams/NodePkwareOracle.Explodes/one_raw_1024",
      "node is not installed (Debian package nodejs)"},
-    {"Netpbm", "logo_test", "LogoProbe.LoadsBitmapsWrittenByOtherTools", "ppmtobmp is not installed (Debian package netpbm)"},
-    {"Chromium", "report_test", "Report.RendersInABrowserWithEveryPicture", "Chromium is not installed (Debian package chromium"},
+    {"Netpbm", "logo_test", "LogoProbe.LoadsBitmapsWrittenByOtherTools",
+     "ppmtobmp is not installed (Debian package netpbm)"},
+    {"Chromium", "report_test", "Report.RendersInABrowserWithEveryPicture",
+     "Chromium is not installed (Debian package chromium"},
     {"Xvfb", "x11_display_test", "X11Test.PointerIsTheArrow", "Xvfb is not installed (Debian package xvfb)"},
 };
 

@@ -252,6 +252,10 @@ TEST_P(OptionsKeys, AnswerFileHoldsWhatWasTyped)
     }
     ASSERT_TRUE(waitForExit("TXOS2INS")) << "the dialog did not end";
     EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), GetParam().answer);
+    // The journal says the user answered, at the screen.
+    std::vector<Event> dialogs = machine->events("dialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]["answeredBy"], "user");
 }
 
 INSTANTIATE_TEST_SUITE_P(

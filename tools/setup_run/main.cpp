@@ -59,8 +59,9 @@ ends with what it installed.
 
 Arguments after -- go to QM20SET.EXE (-s: no logo, -f FILE: another script).
 
-Exit codes: 0 installed, 1 failed, 2 bad usage or a bad input script,
-3 cancelled by the user.
+Exit codes: 0 installed, 1 failed, 2 bad usage, a bad machine file or a bad
+input script, 3 cancelled (by the user, the input script, or by default when
+the input script had no line left).
 The run leaves journal.jsonl, the snapshots in snapshots/ and a report to
 open in a browser, report.html, in its output folder.
 )";
@@ -425,13 +426,24 @@ int main(int argc, char** argv)
     }
     else if (outcome == Outcome::Cancelled)
     {
-        sentence = "cancelled by the user (" + log.choices() + "); nothing was installed";
+        // The options dialog's answer says who cancelled.
+        const Seen* d = log.optionsDialog();
+        std::string by = d ? d->by : "", choices = log.choices();
+        sentence = by == "default" ? "cancelled by default: the input script had no line left for the options "
+                                     "dialog (" + choices + ")"
+                   : by == "script" ? "cancelled by the input script (" + choices + ", line " +
+                                          std::to_string(d->inputLine) + ")"
+                   : by == "user"   ? "cancelled by the user (" + choices + ")"
+                                    : "cancelled (" + choices + ")";
+        sentence += "; nothing was installed";
         code = 3;
     }
     else
         sentence = !vanished.empty() ? "failed: a program of the installation ended abnormally"
                                      : "failed: the installation did not complete";
-    facts.outcome = "The installation " + (code == 0 ? std::string("completed.") : sentence + ".");
+    facts.outcome = code == 0                               ? "The installation completed."
+                    : sentence.rfind("failed: ", 0) == 0 ? "The installation " + sentence + "."
+                                                         : "The installation was " + sentence + ".";
     bool reported = writeReport(log, facts, report);
 
     std::printf("\n");

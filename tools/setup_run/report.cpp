@@ -116,8 +116,12 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
     o << "<h1>" << html(facts.title) << "</h1>\n<p class=\"outcome " << cls << "\">" << html(facts.outcome)
       << "</p>\n";
 
-    std::string choices = log.choices();
-    if (!choices.empty()) o << "<h2>Choices</h2>\n<p>" << html(choices) << "</p>\n";
+    if (const Seen* d = log.optionsDialog())
+    {
+        std::string from = answerSource(*d);
+        o << "<h2>Choices</h2>\n<p>" << html(log.choices()) << "</p>\n";
+        if (!from.empty()) o << "<p>Answered " << html(from) << ".</p>\n";
+    }
 
     auto boxes = log.messageBoxes();
     if (!boxes.empty() || !log.inputErrors().empty())
@@ -137,6 +141,11 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
           << seconds(s.shown >= 0 ? s.shown : s.ended) << ")</small></h3>\n"
           << picture(s) << "\n";
         if (s.kind == "msgbox") o << "<pre>" << html(s.text) << "</pre>\n";
+        if (s.result >= 0 && s.kind != "logo")
+        {
+            std::string from = answerSource(s);
+            o << "<p>Answered " << html(answerName(s)) << (from.empty() ? "" : " " + html(from)) << ".</p>\n";
+        }
         o << "</div>\n";
     }
 

@@ -69,6 +69,30 @@ const char* buttonName(int64_t result)
 }
 } // namespace
 
+// A message box's button by its result.
+const char* boxButtonName(int64_t result)
+{
+    static const char* const names[] = {nullptr, "OK",  "Cancel", "Abort", "Retry",
+                                        "Ignore", "Yes", "No",     "Help",  "Enter"};
+    return result > 0 && result < 10 ? names[result] : nullptr;
+}
+
+std::string answerSource(const Seen& s)
+{
+    if (s.by == "script") return "by input script line " + std::to_string(s.inputLine);
+    if (s.by == "default") return "by default (the input script had no line left)";
+    if (s.by == "user") return "by the user";
+    return {};
+}
+
+std::string answerName(const Seen& s)
+{
+    const char* name = s.kind == "msgbox"                        ? boxButtonName(s.result)
+                       : s.module == "TXOS2INS" && s.templ == 1 ? buttonName(s.result)
+                                                                  : nullptr;
+    return name ? name : "result " + std::to_string(s.result);
+}
+
 const char* outcomeName(Outcome o)
 {
     switch (o)
@@ -191,11 +215,17 @@ std::vector<std::string> RunLog::progress(const json& e)
             if (it->pid == pid && it->kind == "dialog" && it->templ == templ && it->result < 0)
             {
                 it->result = num(e, "result");
+                it->by = str(e, "answeredBy");
+                it->inputLine = num(e, "inputLine", 0);
                 if (auto c = e.find("controls"); c != e.end() && c->is_array()) it->controls = *c;
                 if (it->ended < 0) it->ended = time;
                 break;
             }
-        if (templ == 1 && module == "TXOS2INS") out.push_back("options: " + choices());
+        if (const Seen* d = optionsDialog(); templ == 1 && module == "TXOS2INS" && d)
+        {
+            std::string from = answerSource(*d);
+            out.push_back("options: " + choices() + (from.empty() ? "" : ", " + from));
+        }
     }
     else if (event == "msgbox")
     {
@@ -206,11 +236,15 @@ std::vector<std::string> RunLog::progress(const json& e)
         s.title = str(e, "title");
         s.text = str(e, "text");
         s.result = num(e, "result");
+        s.by = str(e, "answeredBy");
+        s.inputLine = num(e, "inputLine", 0);
         s.ended = time;
         s.snapshot = lastSnapshot_[std::to_string(pid) + "/msgbox"];
         lastSnapshot_.erase(std::to_string(pid) + "/msgbox");
         std::string first = s.text.substr(0, s.text.find('\n'));
-        out.push_back("message box from " + module + ": \"" + s.title + "\": " + first);
+        std::string from = answerSource(s);
+        out.push_back("message box from " + module + ", answered " + answerName(s) + (from.empty() ? "" : " " + from) +
+                      ": \"" + s.title + "\": " + first);
         seen_.push_back(std::move(s));
     }
     else if (event == "session" && module == "QM20SET" && num(e, "rc") == 0)
@@ -266,6 +300,14 @@ std::vector<std::string> RunLog::progress(const json& e)
         if (module == "QM20INST" && f.action == "write" && !isPayloadName(f.path)) out.push_back("copied " + f.path);
         if (module == "QM20INST" && f.action == "mkdir") out.push_back("folder made: " + f.path);
         files_.push_back(std::move(f));
+    }
+    else if (event == "input" && str(e, "action") == "default" && str(e, "target") != "msgbox")
+    {
+        // The host answers a dialog for which the script has no line left
+        // (a message box's line says how it was answered).
+        std::string given = str(e, "given");
+        out.push_back("the input script has no line left for " + str(e, "target") + " of " + module + ": " +
+                      (given == "cancelled" ? "it is cancelled" : given + " is pressed"));
     }
     else if (event == "input" && str(e, "action") == "error")
     {
@@ -373,11 +415,17 @@ std::vector<std::string> RunLog::leftFiles() const
     return out;
 }
 
-std::string RunLog::choices() const
+const Seen* RunLog::optionsDialog() const
 {
     for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
+        if (it->kind == "dialog" && it->module == "TXOS2INS" && it->templ == 1 && it->result >= 0) return &*it;
+    return nullptr;
+}
+
+std::string RunLog::choices() const
+{
+    if (const Seen* it = optionsDialog())
     {
-        if (it->kind != "dialog" || it->module != "TXOS2INS" || it->templ != 1 || it->result < 0) continue;
         const char* button = buttonName(it->result);
         std::string text = button ? button : "ended with " + std::to_string(it->result);
         std::string products, adapter, source, target;

@@ -36,6 +36,10 @@ struct Seen
     std::string title, text; // message boxes
     int64_t shown = -1, ended = -1;
     int64_t result = -1;
+    // Who answered it: "script" (its line inputLine), "default" (the input
+    // script had no line left), "user" (on the X display) or "program".
+    std::string by;
+    int64_t inputLine = 0;
     std::string snapshot; // the last picture taken of it
     nlohmann::json controls = nlohmann::json::array(); // dialogs: what was left in them
 };
@@ -98,6 +102,8 @@ class RunLog
     std::vector<std::string> leftFiles() const;
     // The options dialog's answer as a user reads it; empty if it never ended.
     std::string choices() const;
+    // The options dialog's last showing that ended, or null.
+    const Seen* optionsDialog() const;
     // Every message box of the run: "title: text", with its program.
     std::vector<const Seen*> messageBoxes() const;
     // True once the work is done and only the launcher still runs.
@@ -123,5 +129,12 @@ class RunLog
 };
 
 const char* outcomeName(Outcome o);
+
+// Where an answer came from, as a user reads it: "by input script line 3",
+// "by default (the input script had no line left)", "by the user"; empty
+// when the program ended the window itself.
+std::string answerSource(const Seen& s);
+// The button a dialog or message box ended with ("OK", "Begin Install").
+std::string answerName(const Seen& s);
 
 } // namespace setuprun
