@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -54,13 +55,9 @@ class RunCommand : public ::testing::Test
     // Runs the command with these arguments; --out and, unless told, the
     // machine file and input script of the test come first.
     // `env` is set for the command on top of the test's own settings.
-    Result run(std::vector<std::string> args, bool ownMachine = true,
-               const std::vector<std::pair<std::string, std::string>>& env = {}) const
+    using Env = std::vector<std::pair<std::string, std::string>>;
+    Result run(std::vector<std::string> args, bool ownMachine = true, const Env& env = {}) const
     {
-        std::vector<std::string> all = {RUN_COMMAND, "--out", (root / "out").string()};
-        if (ownMachine)
-            all.insert(all.end(), {"--machine", (root / "m.ini").string(), "--input", (root / "input.txt").string()});
-        all.insert(all.end(), args.begin(), args.end());
         int outPipe[2], errPipe[2];
         if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
             return {};
@@ -71,31 +68,57 @@ class RunCommand : public ::testing::Test
             dup2(errPipe[1], 2);
             close(outPipe[0]);
             close(errPipe[0]);
-            setenv("TEMP", "C:\\TEMP", 1);
-            setenv("OS2HOST_CLOCK_SCALE", "10", 1);
-            setenv("OS2HOST_DISPLAY", "headless", 1);
-            unsetenv("OS2HOST_MACHINE");
-            unsetenv("OS2HOST_INPUT");
-            unsetenv("DISPLAY");
-            for (const auto& [name, value] : env)
-                setenv(name.c_str(), value.c_str(), 1);
-            std::vector<char*> argv;
-            for (std::string& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+            exec(args, ownMachine, env);
         }
         close(outPipe[1]);
         close(errPipe[1]);
-        // Both outputs are read as they come, for at most `limit`; a command
-        // that is still running then is killed and its code is kHung.
+        return collect(pid, outPipe[0], errPipe[0]);
+    }
+
+    // The same with both outputs on a terminal of their own (r.out has them).
+    Result runOnTerminal(std::vector<std::string> args) const
+    {
+        int terminal = -1;
+        pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid == 0)
+            exec(args, true, {});
+        return pid < 0 ? Result{} : collect(pid, terminal, -1);
+    }
+
+    // In the child: the command with these arguments and the test's settings.
+    [[noreturn]] void exec(const std::vector<std::string>& args, bool ownMachine, const Env& env) const
+    {
+        std::vector<std::string> all = {RUN_COMMAND, "--out", (root / "out").string()};
+        if (ownMachine)
+            all.insert(all.end(), {"--machine", (root / "m.ini").string(), "--input", (root / "input.txt").string()});
+        all.insert(all.end(), args.begin(), args.end());
+        setenv("TEMP", "C:\\TEMP", 1);
+        setenv("OS2HOST_CLOCK_SCALE", "10", 1);
+        setenv("OS2HOST_DISPLAY", "headless", 1);
+        unsetenv("OS2HOST_MACHINE");
+        unsetenv("OS2HOST_INPUT");
+        unsetenv("DISPLAY");
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+
+    // Both outputs read as they come (err: -1 for none), for at most
+    // `limit`; a command that is still running then is killed and its code
+    // is kHung.
+    Result collect(pid_t pid, int out, int err) const
+    {
         Result r;
-        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
         std::string* into[2] = {&r.out, &r.err};
         auto deadline = std::chrono::steady_clock::now() + limit;
         bool hung = false;
-        for (int open = 2; open > 0;)
+        for (int open = err >= 0 ? 2 : 1; open > 0;)
         {
             int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                 std::chrono::steady_clock::now())
@@ -159,6 +182,8 @@ TEST_F(RunCommand, HelpInstallsNothing)
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("usage: run [options]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Exit codes: 0 installed, 1 failed"), std::string::npos);
+    // How a trial run goes faster.
+    EXPECT_NE(r.out.find("OS2HOST_CLOCK_SCALE=10 makes it ten times as fast"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(root / "out" / "journal.jsonl"));
     EXPECT_TRUE(untouched());
 }
@@ -232,12 +257,17 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].rfind("  object      \"Tarix Modem\" in <WP_DESKTOP> (handle ", 0), 0u) << objects[0];
     // Progress came as it happened, in order.
+    // What the run waits for is said (in real time), with no countdown on a pipe.
     std::vector<std::string> steps = {"setup: logo shown", "setup: temporary directory chosen: C:\\TEMP\\",
-                                      "setup: installation engine started", "setup: options: Begin Install",
+                                      "setup: installation engine started",
+                                      " s for the logo's minimum time\n",
+                                      "setup: options: Begin Install",
                                       "setup: copied C:\\TARIX\\README.TXT", "setup: device registered: Vozurado",
-                                      "setup: desktop object created", "setup: deleter done",
+                                      "setup: desktop object created",
+                                      " s for the deleter's pause before it removes the payload\n",
+                                      "setup: deleter done",
                                       "setup: installation finished; the launcher closes at its next timer tick",
-                                      "setup: installed"};
+                                      " s for the launcher's timer, which ticks every 15 s\n", "setup: installed"};
     size_t at = 0;
     for (const std::string& s : steps)
     {
@@ -247,7 +277,23 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
             at = found;
     }
     EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(linesWith(r.out, "setup: waiting ").size(), 3u) << r.out;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos) << "a countdown in a pipe";
     EXPECT_TRUE(fs::exists(root / "out" / "report.html"));
+}
+
+// On a terminal each wait is counted down on a line rewritten in place.
+TEST_F(RunCommand, CountsWaitsDownOnATerminal)
+{
+    Result r = runOnTerminal({});
+    ASSERT_EQ(r.code, 0) << r.out;
+    size_t wait = r.out.find(" s for the launcher's timer, which ticks every 15 s\r\n");
+    ASSERT_NE(wait, std::string::npos) << r.out;
+    const std::string count = "\r\033[K  1 s left";
+    size_t at = r.out.find(count, wait);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // The count is taken away before the next line.
+    EXPECT_EQ(r.out.substr(at + count.size(), 4), "\r\033[K") << r.out;
 }
 
 // The machine file is read as the host layer reads it: a drive key may

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "countdown.h"
 #include "error_relay.h"
 #include "machine_setup.h"
 #include "report.h"
@@ -59,6 +60,11 @@ ends with what it installed.
 
 Arguments after -- go to QM20SET.EXE (-s: no logo, -f FILE: another script).
 
+The run says what it waits for (the logo's minimum time, the launcher's
+15-second timer, which it keeps after the work is done) and counts it down
+on a terminal. For a trial run the machine's clock, and every wait with it,
+can run faster: OS2HOST_CLOCK_SCALE=10 makes it ten times as fast.
+
 Exit codes: 0 installed, 1 failed, 2 bad usage, a bad machine file or a bad
 input script, 3 cancelled (by the user, the input script, or by default when
 the input script had no line left).
@@ -84,10 +90,30 @@ std::string usage()
     std::exit(2);
 }
 
+Countdown countdown(stdout);
+
 void say(const std::string& line)
 {
+    countdown.clear();
     std::printf("setup: %s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// The machine clock's speed, as the host layer reads it (a bad value stops
+// the launcher at start).
+double clockScale()
+{
+    const char* v = std::getenv("OS2HOST_CLOCK_SCALE");
+    char* end = nullptr;
+    double scale = v && *v ? std::strtod(v, &end) : 1;
+    return end && *end ? 1 : scale > 0 ? scale : 1;
+}
+
+std::string secondsText(double ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", ms / 1000);
+    return text;
 }
 
 // The program file of A:\QM20SET.EXE, whatever the case of its name.
@@ -291,6 +317,7 @@ int main(int argc, char** argv)
 
     // Follow the journal until every program of the run has ended.
     RunLog log;
+    const double scale = clockScale();
     std::ifstream in;
     std::string partial;
     int launcherStatus = -1;
@@ -310,6 +337,13 @@ int main(int argc, char** argv)
         {
             for (const std::string& p : log.add(partial.substr(0, nl))) say(p);
             partial.erase(0, nl + 1);
+            // What the run waits for now, in real time, counted down on a terminal.
+            if (Wait w; log.takeWait(&w) && w.until > w.from)
+            {
+                double ms = (double)(w.until - w.from) / scale;
+                say("waiting " + secondsText(ms) + " for " + w.what);
+                countdown.start(std::chrono::steady_clock::now() + std::chrono::milliseconds((int64_t)ms));
+            }
         }
     };
     bool timedOut = false;
@@ -355,6 +389,7 @@ int main(int argc, char** argv)
             break;
         }
         if (!waiting) break;
+        countdown.tick();
         if (std::chrono::steady_clock::now() > deadline)
         {
             timedOut = true;
@@ -364,6 +399,7 @@ int main(int argc, char** argv)
     }
     readNew();
     relay.finish();
+    countdown.clear();
     std::vector<std::string> stillRunning;
     if (timedOut)
     {

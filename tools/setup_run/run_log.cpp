@@ -162,6 +162,13 @@ std::vector<std::string> RunLog::progress(const json& e)
         {
             saidFinished_ = true;
             out.push_back("installation finished; the launcher closes at its next timer tick");
+            if (timerStart_ >= 0 && timerPeriod_ > 0)
+            {
+                int64_t ticks = std::max<int64_t>(1, (time - timerStart_ + timerPeriod_ - 1) / timerPeriod_);
+                wait_ = Wait{"the launcher's timer, which ticks every " + std::to_string(timerPeriod_ / 1000) + " s",
+                             time, timerStart_ + ticks * timerPeriod_};
+                newWait_ = true;
+            }
         }
     }
     else if (event == "window")
@@ -193,6 +200,21 @@ std::vector<std::string> RunLog::progress(const json& e)
         {
             if (Seen* s = window(pid, handle)) s->ended = time;
         }
+    }
+    else if (event == "timer" && module == "QM20SET" && str(e, "action") == "start")
+    {
+        timerStart_ = time;
+        timerPeriod_ = num(e, "period", 0);
+    }
+    else if (event == "sleep" && num(e, "msec", 0) > 0)
+    {
+        bool logoUp = false;
+        for (const Seen& s : seen_) logoUp = logoUp || (s.kind == "logo" && s.pid == pid && s.ended < 0);
+        std::string what = logoUp && module == "QM20SET" ? "the logo's minimum time"
+                           : module == "QM20DEL"         ? "the deleter's pause before it removes the payload"
+                                                         : module + "'s sleep";
+        wait_ = Wait{what, time, time + num(e, "msec", 0)};
+        newWait_ = true;
     }
     else if (event == "snapshot")
     {
@@ -340,6 +362,14 @@ std::vector<const Process*> RunLog::running() const
     for (const Process& p : processes_)
         if (!p.ended) out.push_back(&p);
     return out;
+}
+
+bool RunLog::takeWait(Wait* wait)
+{
+    if (!newWait_) return false;
+    newWait_ = false;
+    *wait = wait_;
+    return true;
 }
 
 bool RunLog::onlyLauncherLeft() const

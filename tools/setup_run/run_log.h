@@ -64,6 +64,14 @@ struct DesktopObject
     int64_t handle = 0;
 };
 
+// A wait that the journal announces before it begins: a program's sleep,
+// the launcher's timer; in machine milliseconds.
+struct Wait
+{
+    std::string what; // "the logo's minimum time"
+    int64_t from = 0, until = 0;
+};
+
 enum class Outcome
 {
     Running,
@@ -108,6 +116,8 @@ class RunLog
     std::vector<const Seen*> messageBoxes() const;
     // True once the work is done and only the launcher still runs.
     bool onlyLauncherLeft() const;
+    // The wait that the events added last have announced, once.
+    bool takeWait(Wait* wait);
 
   private:
     Process* process(int pid);
@@ -125,6 +135,9 @@ class RunLog
     std::string tempDir_;
     size_t snapshots_ = 0;
     int64_t lastTime_ = 0; // the latest machine time of the journal
+    int64_t timerStart_ = -1, timerPeriod_ = 0; // the launcher's timer
+    Wait wait_;
+    bool newWait_ = false;
     bool saidLogo_ = false, saidTemp_ = false, saidFinished_ = false;
 };
 
