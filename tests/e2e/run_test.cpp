@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -280,6 +284,70 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
     EXPECT_EQ(linesWith(r.out, "setup: waiting ").size(), 3u) << r.out;
     EXPECT_EQ(r.out.find('\r'), std::string::npos) << "a countdown in a pipe";
     EXPECT_TRUE(fs::exists(root / "out" / "report.html"));
+}
+
+// The cells of the README's table rows whose first cell is a number, by
+// that number, from the section that starts with `heading`.
+std::map<long, std::vector<std::string>> readmeTable(const std::string& heading)
+{
+    std::ifstream in(README);
+    std::map<long, std::vector<std::string>> rows;
+    bool inSection = false;
+    for (std::string l; std::getline(in, l);)
+    {
+        if (l.rfind("## ", 0) == 0)
+            inSection = l == heading;
+        if (!inSection || l.rfind("| ", 0) != 0 || !std::isdigit((unsigned char)l[2]))
+            continue;
+        std::vector<std::string> cells;
+        std::stringstream s(l.substr(1));
+        for (std::string c; std::getline(s, c, '|');)
+        {
+            size_t a = c.find_first_not_of(' ');
+            cells.push_back(a == std::string::npos ? "" : c.substr(a, c.find_last_not_of(' ') + 1 - a));
+        }
+        rows[std::stol(cells[0])] = cells;
+    }
+    return rows;
+}
+
+// Where the input script is described, every control of the options
+// dialog is named with the id, kind, text and mnemonic that a run's journal
+// gives it, and no other.
+TEST_F(RunCommand, ReadmeNamesEveryControlOfTheOptionsDialog)
+{
+    input("dialog 1: press 2\n");
+    ASSERT_EQ(run({}).code, 3);
+    std::ifstream journal(root / "out" / "journal.jsonl");
+    nlohmann::json dialog;
+    for (std::string l; std::getline(journal, l);)
+        if (auto e = nlohmann::json::parse(l); e["event"] == "dialog" && e["template"] == 1)
+            dialog = e;
+    ASSERT_TRUE(dialog.is_object()) << "no options dialog in the journal";
+    auto rows = readmeTable("## The input script");
+    std::set<long> ids;
+    for (const auto& c : dialog["controls"])
+    {
+        long id = c["id"];
+        ids.insert(id);
+        ASSERT_TRUE(rows.count(id)) << "the README does not name control " << id;
+        const std::vector<std::string>& row = rows[id];
+        ASSERT_EQ(row.size(), 4u) << id;
+        EXPECT_EQ(row[1], c["kind"]) << id;
+        std::string text = c["text"], plain, mnemonic;
+        for (size_t i = 0; i < text.size(); i++)
+            if (text[i] == '~' && i + 1 < text.size())
+                mnemonic = std::string(1, (char)std::toupper((unsigned char)text[i + 1]));
+            else
+                plain += text[i];
+        if (c["kind"] == "checkbox" || c["kind"] == "button")
+        {
+            EXPECT_EQ(row[2].rfind(plain, 0), 0u) << id << ": " << row[2];
+            EXPECT_EQ(row[3], mnemonic) << id;
+        }
+    }
+    for (const auto& [id, row] : rows)
+        EXPECT_TRUE(ids.count(id)) << "the README names control " << id << ", which the dialog lacks";
 }
 
 // On a terminal each wait is counted down on a line rewritten in place.
