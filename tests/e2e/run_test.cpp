@@ -168,6 +168,13 @@ class RunCommand : public ::testing::Test
                 return false;
         return true;
     }
+    std::string report() const
+    {
+        std::ifstream in(root / "out" / "report.html");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     // The lines of a text that start with `prefix`.
     static std::vector<std::string> linesWith(const std::string& text, const std::string& prefix)
     {
@@ -283,7 +290,43 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_EQ(linesWith(r.out, "setup: waiting ").size(), 3u) << r.out;
     EXPECT_EQ(r.out.find('\r'), std::string::npos) << "a countdown in a pipe";
-    EXPECT_TRUE(fs::exists(root / "out" / "report.html"));
+    // The report links the journal and the snapshots, beside it.
+    std::string page = report();
+    EXPECT_NE(page.find("<a href=\"journal.jsonl\"><code>" + (root / "out" / "journal.jsonl").string()),
+              std::string::npos);
+    EXPECT_NE(page.find("<a href=\"snapshots/\"><code>" + (root / "out" / "snapshots").string()), std::string::npos);
+}
+
+// The README's example of the main job's end is what a run on the default
+// machine gives (with the user's home /home/u and the project's clone in
+// /home/u/quillmate).
+TEST_F(RunCommand, ReadmeExampleIsWhatARunGives)
+{
+    std::ifstream in(README);
+    std::string example;
+    bool inBlock = false;
+    for (std::string l; std::getline(in, l);)
+    {
+        if (l == "setup: installed" && example.empty())
+            inBlock = true;
+        if (inBlock && l == "```")
+            break;
+        if (inBlock)
+            example += l + "\n";
+    }
+    ASSERT_FALSE(example.empty()) << "no example in the README";
+    fs::create_directories(root / "home");
+    Result r = run({}, false, {{"HOME", (root / "home").string()}, {"XDG_DATA_HOME", ""}});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    size_t at = r.out.find("setup: installed\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::string end = r.out.substr(at);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{(root / "out").string(),
+                                                                        "/home/u/quillmate/build/sample_disk"},
+                                    {(root / "home").string(), "/home/u"}})
+        for (size_t p; (p = end.find(from)) != std::string::npos;)
+            end.replace(p, from.size(), to);
+    EXPECT_EQ(end, example);
 }
 
 // The cells of the README's table rows whose first cell is a number, by
@@ -383,7 +426,11 @@ TEST_F(RunCommand, ReadOnlyDriveFailsWithTheLaunchersMessage)
     machine("[drives]\nC = c\n[drive C]\nreadonly = yes\n");
     Result r = run({});
     EXPECT_EQ(r.code, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("setup: failed"), std::string::npos) << r.err;
+    // The first line says what failed.
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "setup: failed: QM20SET reported \"Setup Initialization Error\": Setup is unable to find a hard disk "
+              "location to store temporary files.Make at least 500KB free disk space available and then try the "
+              "installation again.Error 101.");
     EXPECT_NE(r.err.find("QM20SET, \"Setup Initialization Error\":"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Make at least 500KB free disk space available and then try the installation "
                          "again.Error 101."),
@@ -400,6 +447,9 @@ TEST_F(RunCommand, CancelledDialogInstallsNothing)
     EXPECT_NE(r.out.find("setup: cancelled by the input script (Cancel, line 1); nothing was installed\n"),
               std::string::npos)
         << r.out;
+    EXPECT_NE(report().find("The installation was cancelled by the input script (Cancel, line 1); nothing was "
+                            "installed."),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(root / "c" / "TARIX"));
     EXPECT_FALSE(fs::exists(root / "c" / "MMOS2" / "MMPM2.INI"));
     EXPECT_FALSE(fs::exists(root / "c" / "OS2" / "WPS" / "DESKTOP.INI"));
@@ -425,13 +475,11 @@ TEST_F(RunCommand, AnswersTheScriptDidNotGiveAreTheDefaults)
           "was installed\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("by the user"), std::string::npos) << r.out;
-    std::ifstream in(root / "out" / "report.html");
-    std::stringstream report;
-    report << in.rdbuf();
-    EXPECT_NE(report.str().find("<h2>Choices</h2>\n<p>Cancel</p>\n<p>Answered by default (the input script had no "
-                                "line left).</p>"),
+    std::string page = report();
+    EXPECT_NE(page.find("<h2>Choices</h2>\n<p>Cancel</p>\n<p>Answered by default (the input script had no "
+                        "line left).</p>"),
               std::string::npos);
-    EXPECT_NE(report.str().find("The installation was cancelled by default"), std::string::npos);
+    EXPECT_NE(page.find("The installation was cancelled by default"), std::string::npos);
     EXPECT_TRUE(untouched());
 }
 
@@ -445,6 +493,13 @@ TEST_F(RunCommand, BadInputScriptLineStopsTheRunAndNamesIt)
                          ", line 2: unknown action 'frobnicate'\n");
     EXPECT_EQ(r.out.find("frobnicate"), std::string::npos) << r.out;
     EXPECT_TRUE(untouched()) << "nothing ran";
+    // The report says why no window was shown, and names the launcher by
+    // its module, as every report does.
+    std::string page = report();
+    EXPECT_NE(page.find("No window was shown: the mistake in the input script stopped the run before any window "
+                        "opened."),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr><td>QM20SET</td>"), std::string::npos);
 }
 
 // A line for a control the dialog lacks is found only when the dialog takes

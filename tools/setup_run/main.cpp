@@ -475,8 +475,7 @@ int main(int argc, char** argv)
         code = 3;
     }
     else
-        sentence = !vanished.empty() ? "failed: a program of the installation ended abnormally"
-                                     : "failed: the installation did not complete";
+        sentence = "failed: " + log.failureReason(std::vector<int>(vanished.begin(), vanished.end()));
     facts.outcome = code == 0                               ? "The installation completed."
                     : sentence.rfind("failed: ", 0) == 0 ? "The installation " + sentence + "."
                                                          : "The installation was " + sentence + ".";

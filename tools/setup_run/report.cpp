@@ -1,9 +1,12 @@
 #include "report.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace setuprun
 {
@@ -135,6 +138,12 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
     }
 
     o << "<h2>What the user saw</h2>\n";
+    if (log.seen().empty())
+        o << "<p class=\"none\">No window was shown: "
+          << (outcome == Outcome::BadInput ? "the mistake in the input script stopped the run before any window opened"
+              : log.processes().empty()    ? "QM20SET.EXE stopped at its start, before it opened one"
+                                           : "no program of the run opened one")
+          << ".</p>\n";
     for (const Seen& s : log.seen())
     {
         o << "<div class=\"window\"><h3>" << html(windowName(s)) << " <small>(" << html(s.module) << ", "
@@ -197,8 +206,15 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
         o << "<p>\u201c" << html(d.title) << "\u201d in <code>" << html(d.location) << "</code> (handle " << d.handle
           << ")</p>\n";
 
-    o << "<h2>Files of this run</h2>\n<p>journal <code>" << html(facts.journal) << "</code><br>snapshots <code>"
-      << html(facts.snapshots) << "</code> (" << log.snapshotCount() << ")</p>\n</body></html>\n";
+    // Links relative to the page, so that they hold when the folder moves.
+    std::string base = fs::path(path).parent_path().string();
+    auto link = [&](const std::string& file, const char* tail) {
+        std::string to = fs::path(file).lexically_relative(base).string();
+        return "<a href=\"" + html(to.empty() || to.rfind("..", 0) == 0 ? "file://" + file : to) + tail + "\"><code>" +
+               html(file) + "</code></a>";
+    };
+    o << "<h2>Files of this run</h2>\n<p>journal " << link(facts.journal, "") << "<br>snapshots "
+      << link(facts.snapshots, "/") << " (" << log.snapshotCount() << ")</p>\n</body></html>\n";
 
     std::string tmp = path + ".tmp";
     {

@@ -484,6 +484,26 @@ std::string RunLog::choices() const
     return {};
 }
 
+std::string RunLog::failureReason(const std::vector<int>& vanished) const
+{
+    for (int pid : vanished)
+        if (const Process* p = find(pid))
+            return p->module + " (process " + std::to_string(pid) +
+                   ") ended without its exit event: it was killed or crashed";
+    // The first box tells what went wrong; those after it follow from it.
+    for (const Seen& s : seen_)
+        if (s.kind == "msgbox")
+            return s.module + " reported \"" + s.title + "\": " + s.text.substr(0, s.text.find('\n'));
+    const Process* engine = nullptr;
+    for (const Process& p : processes_)
+        if (p.module == "QM20INST") engine = &p;
+    if (!engine) return "the installation engine (QM20INST) never started";
+    std::string code = "the installation engine (QM20INST) ended with code " + std::to_string(engine->code);
+    if (engine->code == 3) return code + ": a step answered nothing";
+    if (engine->code == 4) return code + ": a step could not be carried out";
+    return code + " before the end of the installation";
+}
+
 std::vector<const Seen*> RunLog::messageBoxes() const
 {
     std::vector<const Seen*> out;

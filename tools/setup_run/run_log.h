@@ -114,6 +114,9 @@ class RunLog
     const Seen* optionsDialog() const;
     // Every message box of the run: "title: text", with its program.
     std::vector<const Seen*> messageBoxes() const;
+    // Why a run that neither installed nor was cancelled failed, as a user
+    // reads it; `vanished`: processes that ended without their exit event.
+    std::string failureReason(const std::vector<int>& vanished) const;
     // True once the work is done and only the launcher still runs.
     bool onlyLauncherLeft() const;
     // The wait that the events added last have announced, once.
