@@ -270,9 +270,7 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
     // Progress came as it happened, in order.
     // What the run waits for is said (in real time), with no countdown on a pipe.
     std::vector<std::string> steps = {"setup: logo shown", "setup: temporary directory chosen: C:\\TEMP\\",
-                                      "setup: installation engine started",
-                                      " s for the logo's minimum time\n",
-                                      "setup: options: Begin Install",
+                                      "setup: installation engine started", "setup: options: Begin Install",
                                       "setup: copied C:\\TARIX\\README.TXT", "setup: device registered: Vozurado",
                                       "setup: desktop object created",
                                       " s for the deleter's pause before it removes the payload\n",
@@ -288,7 +286,14 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
             at = found;
     }
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_EQ(linesWith(r.out, "setup: waiting ").size(), 3u) << r.out;
+    // Every sleep is said (the logo's too, unless its minimum time had
+    // passed by the time the engine dismissed it), and the timer.
+    size_t sleeps = 0;
+    std::ifstream journal(root / "out" / "journal.jsonl");
+    for (std::string l; std::getline(journal, l);)
+        sleeps += l.find("\"event\":\"sleep\"") != std::string::npos;
+    EXPECT_GE(sleeps, 1u) << "the deleter's pause";
+    EXPECT_EQ(linesWith(r.out, "setup: waiting ").size(), sleeps + 1) << r.out;
     EXPECT_EQ(r.out.find('\r'), std::string::npos) << "a countdown in a pipe";
     // The report links the journal and the snapshots, beside it.
     std::string page = report();
