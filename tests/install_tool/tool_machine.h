@@ -44,6 +44,7 @@ class ToolMachine
     std::vector<Json> events(const std::string& kind) const;
 
     std::string root;
+    std::string codePage = "437"; // the runs' OS2HOST_CODEPAGE
 };
 
 // An INI text file on the machine: section -> key -> value, in file case.

@@ -734,6 +734,14 @@ void busy(bool on)
     flush();
 }
 
+void alarm(ULONG)
+{
+    if (!dpy)
+        return;
+    XBell(dpy, 0);
+    flush();
+}
+
 void handle(XEvent& e)
 {
     switch (e.type)
@@ -803,6 +811,7 @@ bool idle(Waiting what, HWND hwnd)
 const Backend x11Backend = {
     "x11",     init,     windowCreated, windowDestroyed, windowShown, windowMoved, windowStacked,
     present,   eventFd,  pumpEvents,    idle,          clipboardPut,    clipboardGet, busy,
+    alarm,
 };
 
 } // namespace display
