@@ -6,6 +6,7 @@
 
 #include "os2_build.h"
 #include "shell_command.h"
+#include "test_tools.h"
 
 namespace fs = std::filesystem;
 
@@ -51,12 +52,7 @@ class Diskette : public ::testing::Test
     {
         image = os2check::buildDir() / "TARIX.IMG";
         QM_NEED_OS2_FILE(image);
-        if (std::string(MTOOLS_MCOPY).empty())
-        {
-            if (os2check::required())
-                FAIL() << "no mtools to read the diskette image";
-            GTEST_SKIP() << "no mtools (Debian package mtools) to read the diskette image";
-        }
+        QM_NEEDS(qmtest::missingPrograms({{"mdir", "mtools"}, {"mcopy", "mtools"}}));
         setenv("MTOOLSRC", "/dev/null", 1);
         setenv("MTOOLS_NO_VFAT", "1", 1);
     }
@@ -77,7 +73,7 @@ TEST_F(Diskette, IsA144MegabyteFat12DisketteWithItsLabel)
     EXPECT_EQ(b.substr(0x36, 8), "FAT12   ");
     EXPECT_EQ(u16(510), 0xAA55u);
     int status = -1;
-    std::string info = qmtest::runCommand(std::string(MTOOLS_MDIR) + " -i '" + image.string() + "' :: 2>&1", &status);
+    std::string info = qmtest::runCommand("mdir -i '" + image.string() + "' :: 2>&1", &status);
     EXPECT_EQ(status, 0) << info;
     EXPECT_NE(info.find("Volume in drive : is TARIX"), std::string::npos) << info;
 }
@@ -88,7 +84,7 @@ TEST_F(Diskette, HoldsTheSampleDiskWithTheLxPrograms)
     fs::remove_all(out);
     fs::create_directories(out);
     int status = -1;
-    std::string msg = qmtest::runCommand(std::string(MTOOLS_MCOPY) + " -s -n -i '" + image.string() + "' '::*' '" + out.string() +
+    std::string msg = qmtest::runCommand("mcopy -s -n -i '" + image.string() + "' '::*' '" + out.string() +
                               "' 2>&1",
                           &status);
     ASSERT_EQ(status, 0) << msg;
@@ -118,7 +114,7 @@ TEST_F(Diskette, HoldsTheSampleDiskWithTheLxPrograms)
 TEST_F(Diskette, NamesAreOs2ShortNames)
 {
     int status = -1;
-    std::string listing = qmtest::runCommand(std::string(MTOOLS_MDIR) + " -/ -b -i '" + image.string() + "' :: 2>&1", &status);
+    std::string listing = qmtest::runCommand("mdir -/ -b -i '" + image.string() + "' :: 2>&1", &status);
     ASSERT_EQ(status, 0) << listing;
     size_t entries = 0;
     for (size_t at = 0; at < listing.size();)
