@@ -38,10 +38,25 @@ struct Settings
 OS2HOST_API const Settings& settings();
 
 // ---- The machine --------------------------------------------------------------
+// A host descriptor, closed when the last holder lets go of it.
+struct OS2HOST_API HostFd
+{
+    explicit HostFd(int f) : fd(f) {}
+    ~HostFd();
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+    int fd;
+};
+
 struct Drive
 {
     bool present = false;
     std::string hostDir; // absolute host folder of the drive's root
+    // The drive's root folder, opened once when the machine is read: every
+    // path of the drive is walked from it, so that whatever the host does to
+    // the folder's own name afterwards (renamed, swapped for a link) leaves
+    // the drive where it was. Null for a drive that is not ready.
+    std::shared_ptr<const HostFd> root;
     bool readonly = false;
     bool notready = false;
     bool limitedFree = false; // a `free` setting applies
@@ -96,16 +111,6 @@ OS2HOST_API uint64_t driveFreeBytes(int drive);
 OS2HOST_API bool chargeDrive(int drive, int64_t bytes);
 
 // ---- Paths ------------------------------------------------------------------
-// A host descriptor, closed when the last holder lets go of it.
-struct OS2HOST_API HostFd
-{
-    explicit HostFd(int f) : fd(f) {}
-    ~HostFd();
-    HostFd(const HostFd&) = delete;
-    HostFd& operator=(const HostFd&) = delete;
-    int fd;
-};
-
 struct ResolvedPath
 {
     int drive = -1;        // 0 = A:

@@ -330,13 +330,20 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
             return p.fail(driveSectionLine[d],
                           "drive " + letter + " has settings but no folder in [drives]");
         if (!dr.present) continue;
-        std::string real = core::hostRealPath(dr.hostDir);
-        if (!real.empty() && core::hostIsDir(real))
+        std::string real, why;
+        int root = core::openDriveFolder(dr.hostDir, &real, &why);
+        if (root >= 0 && !dr.notready)
+        {
             dr.hostDir = real;
+            dr.root = std::make_shared<const HostFd>(root);
+        }
+        else if (root >= 0)
+        {
+            dr.hostDir = real;
+            ::close(root);
+        }
         else if (!dr.notready)
-            return p.fail(driveLine[d],
-                          "folder " + dr.hostDir + " of drive " + letter +
-                              (real.empty() ? " does not exist" : " is not a folder"));
+            return p.fail(driveLine[d], "folder " + dr.hostDir + " of drive " + letter + " " + why);
     }
     return true;
 }

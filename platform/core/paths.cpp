@@ -15,10 +15,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <deque>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "core_internal.h"
@@ -304,6 +307,64 @@ std::string joinOs2(int drive, const std::vector<std::string>& comps)
 
 namespace core
 {
+int openDriveFolder(const std::string& hostPath, std::string* real, std::string* why)
+{
+    auto onProc = [](int fd)
+    {
+        struct statfs fs;
+        return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    };
+    std::vector<Walk::Folder> stack;
+    stack.push_back({hold(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), ""});
+    if (stack[0].fd->fd < 0) return *why = "does not exist", -1;
+    std::deque<std::string> todo;
+    for (std::string& p : splitHost(hostPath))
+        todo.push_back(std::move(p));
+    int links = 0;
+    while (!todo.empty())
+    {
+        std::string name = std::move(todo.front());
+        todo.pop_front();
+        if (name == ".") continue;
+        if (name == "..")
+        {
+            if (stack.size() > 1) stack.pop_back();
+            continue;
+        }
+        Fd fd = hold(::openat(stack.back().fd->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (fd->fd < 0 || ::fstat(fd->fd, &st) != 0) return *why = "does not exist", -1;
+        if (S_ISLNK(st.st_mode))
+        {
+            // The process file system's links name whatever the process
+            // looking at them has: another folder in every program.
+            if (onProc(fd->fd)) return *why = "is not a plain folder", -1;
+            char buf[PATH_MAX];
+            ssize_t n = ::readlinkat(fd->fd, "", buf, sizeof buf);
+            if (n <= 0 || n >= (ssize_t)sizeof buf || ++links > maxLinks)
+                return *why = "does not exist", -1;
+            std::vector<std::string> parts = splitHost(std::string_view(buf, (size_t)n));
+            todo.insert(todo.begin(), parts.begin(), parts.end());
+            if (buf[0] == '/') stack.resize(1);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return *why = todo.empty() ? "is not a folder" : "does not exist", -1;
+        stack.push_back({fd, std::move(name)});
+    }
+    if (onProc(stack.back().fd->fd)) return *why = "is not a plain folder", -1;
+    // Opened for reading where the folder allows it, so that it can also be
+    // listed and locked; the walk itself needs no more than a path.
+    int fd = ::openat(stack.back().fd->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fd = ::fcntl(stack.back().fd->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return *why = "cannot be opened", -1;
+    real->clear();
+    for (size_t i = 1; i < stack.size(); ++i)
+        *real += "/" + stack[i].name;
+    if (real->empty()) *real = "/";
+    return fd;
+}
+
 void initCurrentDirs()
 {
     CurrentDirs& c = cwd();
@@ -453,12 +514,10 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
     if (rc != NO_ERROR) return rc;
     const Drive& dr = machine().drives[drive];
     if (!dr.present) return ERROR_INVALID_DRIVE;
-    if (dr.notready) return ERROR_NOT_READY;
-    int root = ::open(dr.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return ERROR_NOT_READY;
+    if (dr.notready || !dr.root) return ERROR_NOT_READY;
 
     Walk w;
-    w.folders.push_back({hold(root), ""});
+    w.folders.push_back({dr.root, ""});
     for (const std::string& p : splitHost(dr.hostDir))
         w.rootParts.push_back(p);
     if (comps.empty()) w.endAtTop();

@@ -111,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "needs a number as its result"},
         BadMachine{"[drives]\nC = c\n[fonts]\nHelv = Nimbus Sans / 13,x\n", 4, "font heights"},
         BadMachine{"[drives]\nC =\n", 2, "drive C: needs a folder"},
-        BadMachine{"[drives]\nC = c\n[drive CD]\nfree = 1\n", 3, "'CD' is not a drive letter"}));
+        BadMachine{"[drives]\nC = c\n[drive CD]\nfree = 1\n", 3, "'CD' is not a drive letter"},
+        // names another folder in every process that looks at it
+        BadMachine{"[drives]\nC = /proc/self/cwd\n", 2, "is not a plain folder"},
+        BadMachine{"[drives]\nC = /proc\n", 2, "is not a plain folder"}));
 
 TEST(MachineFile, MissingFileIsRefused)
 {

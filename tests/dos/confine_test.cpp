@@ -172,6 +172,45 @@ TEST_P(Race, SwappedFolderNeverLeadsOut)
     EXPECT_EQ(everythingIn(real).size(), made);
 }
 
+// The drive's own folder swapped again and again with a link to a folder
+// outside, once the program runs: the drive stays the folder it began
+// with, so every file lands there.
+TEST_P(Race, SwappedDriveFolderNeverLeadsOut)
+{
+    DosMachine m;
+    m.withoutOpenat2 = GetParam();
+    m.machineFile("[drives]\nC = c\n");
+    m.mkdir("outside");
+    m.mkdir("c");
+    fs::create_directory_symlink(m.path("outside"), m.path("c2"));
+    const int files = 2000;
+    Lines commands = {"touch C:\\STARTED"};
+    for (int i = 1; i <= files; ++i)
+        commands.push_back("touch C:\\F" + std::to_string(i));
+
+    std::atomic<bool> done{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        std::string a = m.path("c"), b = m.path("c2");
+        // The program has read its machine once it made its first file.
+        while (!done.load() && !fs::exists(m.path("c/STARTED")))
+            std::this_thread::yield();
+        while (!done.load() && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+            swaps.fetch_add(1);
+    });
+    Lines out = m.probe(commands);
+    done = true;
+    swapper.join();
+
+    ASSERT_GT(swaps.load(), 0) << "the drive folder was never swapped";
+    EXPECT_EQ(everythingIn(m.path("outside")), std::vector<std::string>{});
+    ASSERT_EQ(out.size(), (size_t)files + 1);
+    for (const std::string& line : out)
+        EXPECT_EQ(line, "rc=0 write=0 close=0");
+    fs::path real = fs::is_symlink(m.path("c")) ? m.path("c2") : m.path("c");
+    EXPECT_EQ(everythingIn(real).size(), (size_t)files + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernel, Race, ::testing::Values(false, true), kernelName);
 
 // ---- Devices, the folder budget, dropped dots ----------------------------------------------
