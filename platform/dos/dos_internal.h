@@ -38,9 +38,12 @@ bool faulted(std::string_view call, std::string_view target, APIRET* rc);
 // names cannot hold (read character by character in the process's code page).
 bool badFileName(std::string_view os2path);
 // The names OS/2 keeps for its devices (CON, NUL, PRN, LPT1-LPT3, COM1-COM4,
-// CLOCK$, KBD$, SCREEN$, MOUSE$, POINTER$), in any case; no file or folder
+// CLOCK$, KBD$, SCREEN$, MOUSE$, POINTER$), in any case and with any blanks
+// and dots after them, which OS/2 drops ("NUL ." is NUL); no file or folder
 // can have one. reservedInPath: any component of the path's full name.
 bool reservedDevice(std::string_view name);
+// A name without the blanks and dots that end it.
+std::string_view deviceStem(std::string_view name);
 bool reservedInPath(std::string_view os2path);
 // The last component of a path.
 inline std::string_view lastName(std::string_view os2path) { return os2path.substr(os2host::nameStart(os2path)); }

@@ -176,7 +176,7 @@ namespace
 // has nothing behind the other names, and they never become files.
 APIRET openDevice(const std::string& os2, bool reads, bool writes, OpenFile* out, ULONG* action)
 {
-    if (strcasecmp(std::string(lastName(os2)).c_str(), "NUL") != 0)
+    if (strcasecmp(std::string(deviceStem(lastName(os2))).c_str(), "NUL") != 0)
         return ERROR_ACCESS_DENIED;
     int fd = open("/dev/null", (reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)

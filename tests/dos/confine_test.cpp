@@ -237,10 +237,14 @@ TEST_F(Names, ReservedDeviceNamesAreNoFolders)
     commands.push_back("mkdir C:\\TEMP\\CON");
     commands.push_back("mkdir C:\\LPT4");
     commands.push_back("mkdir C:\\COM5");
+    // OS/2 drops the blanks and dots that end a name
+    for (const char* name : {"CON ", "NUL .", "prn . ", "CLOCK$  "})
+        commands.push_back(std::string("mkdir \"C:\\\\") + name + "\"");
+    commands.push_back("mkdir \"C:\\\\CON \\\\X\"");
     Lines out = m.probe(commands);
     Lines want(15, "rc=5");
-    want.push_back("rc=0");
-    want.push_back("rc=0");
+    want.insert(want.end(), 5, "rc=5");
+    want.insert(want.end() - 5, 2, "rc=0");
     EXPECT_EQ(out, want);
     EXPECT_EQ(everythingIn(m.path("c")), (std::vector<std::string>{"COM5", "LPT4", "TEMP"}));
 }
@@ -251,7 +255,11 @@ TEST_F(Names, NulIsADeviceAndTheOtherDevicesAreRefused)
                          "open C:\\TEMP\\nul 0x01 0x40", "read $ 10", "close $", "open C:\\NOSUCH\\NUL 0x11 0x41",
                          "open C:\\CON 0x12 0x42", "open C:\\TEMP\\PRN 0x01 0x40",
                          "open C:\\CLOCK$ 0x12 0x42", "open C:\\NUL\\X 0x12 0x42", "fopen C:\\NUL w",
-                         "fputs $ \"discarded\"", "fclose $", "move C:\\TEMP C:\\CON"});
+                         "fputs $ \"discarded\"", "fclose $", "move C:\\TEMP C:\\CON",
+                         // OS/2 drops the blanks and dots that end a name
+                         "open \"C:\\\\NUL .\" 0x12 0x42", "write $ \"gone\"", "close $",
+                         "open \"C:\\\\CON \" 0x12 0x42", "fopen \"C:\\\\TEMP\\\\nul \" w",
+                         "fopen \"C:\\\\PRN \" w", "move C:\\TEMP \"C:\\\\COM1 .\""});
     Lines want = {"rc=0 hfile=3 action=1",
                   "rc=0 actual=4",
                   "rc=132 pos=untouched",
@@ -268,6 +276,13 @@ TEST_F(Names, NulIsADeviceAndTheOtherDevicesAreRefused)
                   "stream=1",
                   "rc=0",
                   "rc=0",
+                  "rc=5",
+                  "rc=0 hfile=3 action=1",
+                  "rc=0 actual=4",
+                  "rc=0",
+                  "rc=5 hfile=untouched action=untouched",
+                  "stream=2",
+                  "stream=null errno=13",
                   "rc=5"};
     EXPECT_EQ(out, want);
     EXPECT_EQ(everythingIn(m.path("c")), std::vector<std::string>{"TEMP"});
