@@ -149,6 +149,8 @@ bool readIni(Parser& p, std::string_view text, std::vector<IniSection>* ini)
             if (line.back() != ']') return p.fail(lineNo, "a section header needs a closing ]");
             std::string_view name = core::trim(line.substr(1, line.size() - 2));
             if (name.empty()) return p.fail(lineNo, "empty section name");
+            if (name.find('\0') != std::string_view::npos)
+                return p.fail(lineNo, "a section name holds a NUL byte");
             ini->push_back({std::string(name), lineNo, {}});
             continue;
         }
@@ -160,6 +162,11 @@ bool readIni(Parser& p, std::string_view text, std::vector<IniSection>* ini)
         std::string_view key = core::trim(line.substr(0, eq));
         std::string_view value = core::trim(line.substr(eq + 1));
         if (key.empty()) return p.fail(lineNo, "a setting without a name");
+        // A NUL would cut the text short wherever it is used as a C string.
+        if (key.find('\0') != std::string_view::npos)
+            return p.fail(lineNo, "a setting's name holds a NUL byte");
+        if (value.find('\0') != std::string_view::npos)
+            return p.fail(lineNo, "the value of '" + std::string(key) + "' holds a NUL byte");
         ini->back().entries.push_back({std::string(key), std::string(value), lineNo});
     }
     return true;

@@ -116,6 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadMachine{"[drives]\nC = /proc/self/cwd\n", 2, "is not a plain folder"},
         BadMachine{"[drives]\nC = /proc\n", 2, "is not a plain folder"}));
 
+TEST(MachineFile, NulInsideAValueIsRefused)
+{
+    for (const std::string& line : {std::string("C = c\0/../other\n", 17), std::string("C\0D = c\n", 8)})
+    {
+        TempMachine m;
+        m.mkdir("c");
+        m.machineFile("[drives]\n" + line);
+        ProbeResult r = m.run({"argv0"});
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("machine file " + m.path("machine.ini") + ", line 2: "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("holds a NUL byte"), std::string::npos) << r.err;
+    }
+}
+
 TEST(MachineFile, MissingFileIsRefused)
 {
     TempMachine m;
