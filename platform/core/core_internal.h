@@ -38,6 +38,8 @@ bool hostIsDir(const std::string& hostPath);
 std::string hostRealPath(const std::string& hostPath); // empty when it does not exist
 std::string hostAbsolute(const std::string& hostPath); // lexical, from the working dir
 bool hostWriteAtomic(const std::string& hostPath, std::string_view bytes);
+// The whole of a host file; false with errno set, EINVAL for what is no
+// file (a folder, a FIFO, a device: never waited on).
 bool hostReadFile(const std::string& hostPath, std::string* bytes);
 // Runs `fn` on the file's descriptor while holding an exclusive lock on it.
 bool withLockedFile(const std::string& hostPath, const std::function<void(int fd)>& fn);

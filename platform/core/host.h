@@ -139,7 +139,9 @@ struct ResolvedPath
 OS2HOST_API APIRET resolvePath(std::string_view os2path, ResolvedPath* out);
 // Opens `name` in the folder `dirFd` (open(2) flags and mode), following no
 // link: a link there fails with ELOOP. With openat2 the kernel also keeps
-// the open inside the folder. -1 with errno set on failure.
+// the open inside the folder. Short of O_PATH, it never waits: anything but
+// a file or a folder (a FIFO, a socket, a device) fails with EACCES. -1 with
+// errno set on failure.
 OS2HOST_API int openIn(int dirFd, const std::string& name, int flags, unsigned mode = 0);
 // What is left of a host descriptor, read to its end (interrupted reads
 // taken up again); false, with errno set, on a read error.

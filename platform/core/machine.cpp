@@ -467,7 +467,9 @@ void loadMachine(const char* hostArgv0, bool newRun)
     if (!real.empty()) file = real;
     std::string text;
     if (!hostReadFile(file, &text))
-        fatal("machine file " + file + ": cannot be read (" + std::strerror(errno) + ")");
+        fatal("machine file " + file + ": " +
+              (errno == EINVAL ? std::string("is not a file")
+                               : "cannot be read (" + std::string(std::strerror(errno)) + ")"));
     Parser p;
     if (!readIni(p, text, &st.ini) || !interpret(p, file, st.ini, &st.machine, &st.faults))
         fatal("machine file " + file + ", " + p.error);

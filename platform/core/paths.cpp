@@ -549,7 +549,21 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
 
 int openIn(int dirFd, const std::string& name, int flags, unsigned mode)
 {
-    return openOne(dirFd, name, flags, mode);
+    if (flags & O_PATH) return openOne(dirFd, name, flags, mode);
+    // A FIFO or a device would make the open wait, for a writer or for the
+    // device: opened without waiting, and refused unless it is a file or a
+    // folder, as OS/2 file systems hold nothing else.
+    int fd = openOne(dirFd, name, flags | O_NONBLOCK, mode);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 HostFd::~HostFd()

@@ -153,6 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
                       IniRefusal{"BudgetTooSmall", "[drive C]\nfree = 300\n", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A FIFO where the configuration belongs is never waited on: the
+// registration fails at once as for a file that cannot be read.
+TEST(UserIni, AFifoInItsPlaceIsAnIniErrorAndStays)
+{
+    ToolMachine m;
+    m.mkdir("C:\\MMOS2");
+    ASSERT_EQ(mkfifo((m.host("C:\\MMOS2") + "/MMPM2.INI").c_str(), 0644), 0);
+    EXPECT_EQ(installFax(m), 0);
+    EXPECT_EQ(boxes(m), std::vector<std::string>{"Device Driver Installation Failed.: " +
+                                                 registrationError("Vozurado", kIniError)});
+    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    struct stat st{};
+    EXPECT_TRUE(stat(m.host(kIni).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
 const char kUserDesktop[] = "[Classes]\r\n"
                             "UserClass = USERCLS\r\n"
                             "\r\n"
