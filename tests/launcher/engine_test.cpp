@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 #include "machine_harness.h"
 
@@ -206,6 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
         LongLineCase{"FullLineFits", "#" + std::string(510, '-') + "\r\nMKDIR C:\\LAST\r\n", ""},
         LongLineCase{"FullLastLineFits", "MKDIR C:\\LAST\n#" + std::string(510, '-'), ""}),
     [](const ::testing::TestParamInfo<LongLineCase>& i) { return std::string(i.param.name); });
+
+// A FIFO where a product file should be is reported at once, never waited on.
+TEST_F(EngineTest, AFifoAsAProductFileIsReportedAtOnce)
+{
+    ASSERT_EQ(mkfifo((machine.drive('A') / "PROD1.DLL").c_str(), 0644), 0);
+    EXPECT_EQ(runScript("COPY A:\\ C:\\ PROD1.DLL\n"), 4);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: Unable to open a product file:\n    A:\\PROD1.DLL"});
+    EXPECT_FALSE(fs::exists(machine.drive('C') / "PROD1.DLL"));
+}
 
 // Values are passed whole: a folder with blanks stays one folder wherever
 // it is put in.
