@@ -3,15 +3,20 @@
 // takes shared locks (open-file-description locks, released by the system
 // when the file closes or the process ends) on marker bytes far beyond any
 // real data, one each for "reads", "writes", "denies readers" and "denies
-// writers"; an open that conflicts finds the opposite marker taken.
+// writers"; an open that conflicts finds the opposite marker taken. The
+// file locked alone for the while (flock, which a descriptor opened only
+// for reading may take too) makes looking at the markers and taking them
+// one step, so that two opens at once cannot both pass.
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +30,23 @@ namespace
 {
 enum ShareMark { MARK_READS = 0, MARK_WRITES = 1, MARK_DENY_READ = 2, MARK_DENY_WRITE = 3 };
 constexpr off_t kMarkBase = LLONG_MAX - 16;
+
+// A file locked alone while this lives: one claim of its markers at a time.
+class ClaimTurn
+{
+  public:
+    explicit ClaimTurn(int fd) : fd(fd)
+    {
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~ClaimTurn() { flock(fd, LOCK_UN); }
+    ClaimTurn(const ClaimTurn&) = delete;
+    ClaimTurn& operator=(const ClaimTurn&) = delete;
+
+  private:
+    int fd;
+};
 
 bool markTakenByOthers(int fd, int mark)
 {
@@ -51,6 +73,7 @@ void holdMark(int fd, int mark)
 // Checks the share rules for a new open and takes its markers.
 bool claimShare(int fd, bool reads, bool writes, bool denyRead, bool denyWrite)
 {
+    ClaimTurn turn(fd);
     if ((reads && markTakenByOthers(fd, MARK_DENY_READ)) || (writes && markTakenByOthers(fd, MARK_DENY_WRITE)) ||
         (denyRead && markTakenByOthers(fd, MARK_READS)) || (denyWrite && markTakenByOthers(fd, MARK_WRITES)))
         return false;
@@ -634,7 +657,101 @@ APIRET os2host::readFile(std::string_view os2path, std::string* bytes)
     return rc;
 }
 
-APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes)
+struct os2host::FileHold
+{
+    int fd = -1;        // the file held: a writer's markers that deny writers
+    int driveLock = -1; // or the drive's root folder, locked while the file is made
+    dev_t dev = 0;
+    ino_t ino = 0;
+    FileHold() = default;
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+    ~FileHold()
+    {
+        if (fd >= 0)
+            close(fd);
+        if (driveLock >= 0)
+            close(driveLock);
+    }
+};
+
+namespace
+{
+// Whether `name` in the folder is still the file `st` describes.
+bool stillNamed(int dirFd, const std::string& name, dev_t dev, ino_t ino)
+{
+    struct stat now;
+    return fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == dev && now.st_ino == ino;
+}
+} // namespace
+
+APIRET os2host::readFileForUpdate(std::string_view os2path, std::string* bytes, std::shared_ptr<FileHold>* hold)
+{
+    std::string path(os2path);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Another writer has the file: try again a little later, for a while.
+    auto later = [&] {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        usleep(2000);
+        return true;
+    };
+    for (;;) {
+        os2host::ResolvedPath r;
+        APIRET rc = resolveForCall("DosOpen", path.c_str(), &r, false);
+        if (rc != NO_ERROR && rc != ERROR_PATH_NOT_FOUND)
+            return rc;
+        if (rc == NO_ERROR && (reservedDevice(lastName(r.os2)) || r.isDir))
+            return ERROR_ACCESS_DENIED;
+        auto h = std::make_shared<FileHold>();
+        if (rc == NO_ERROR && r.exists) {
+            if ((h->fd = os2host::openIn(r.dirFd(), r.name, O_RDONLY)) < 0)
+                return rcOfErrno(errno);
+            struct stat st;
+            if (fstat(h->fd, &st) != 0 || !S_ISREG(st.st_mode))
+                return ERROR_ACCESS_DENIED;
+            // A file that cannot be written is only read; its rewrite is refused.
+            bool writable = (st.st_mode & S_IWUSR) && !readonlyDrive(r.drive);
+            if (!claimShare(h->fd, true, writable, false, writable)) {
+                if (later())
+                    continue;
+                return ERROR_SHARING_VIOLATION;
+            }
+            if (!stillNamed(r.dirFd(), r.name, st.st_dev, st.st_ino))
+                continue; // replaced before it was held: the new file is the one to read
+            if (faulted("DosRead", r.os2, &rc))
+                return rc;
+            if (!os2host::readToEnd(h->fd, bytes))
+                return ERROR_READ_FAULT;
+            h->dev = st.st_dev;
+            h->ino = st.st_ino;
+            *hold = h;
+            return NO_ERROR;
+        }
+        // Nothing to hold yet: whoever makes it keeps the drive's root locked
+        // for the while, and looks again once it has the lock.
+        int drive = rc == NO_ERROR ? r.drive : driveOfPath(path);
+        if (drive < 0 || drive >= 26)
+            return rc;
+        const os2host::Drive& dr = os2host::machine().drives[drive];
+        if (!dr.root)
+            return ERROR_NOT_READY;
+        if ((h->driveLock = os2host::openIn(dr.root->fd, ".", O_RDONLY | O_DIRECTORY)) < 0)
+            return rcOfErrno(errno);
+        while (flock(h->driveLock, LOCK_EX | LOCK_NB) != 0)
+            if (errno != EINTR && !later())
+                return ERROR_SHARING_VIOLATION;
+        os2host::ResolvedPath again;
+        APIRET now = os2host::resolvePath(path, &again);
+        if ((now == NO_ERROR && again.exists) || (now != NO_ERROR && now != ERROR_PATH_NOT_FOUND))
+            continue;
+        bytes->clear();
+        *hold = h;
+        return now == NO_ERROR ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    }
+}
+
+APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes, FileHold* hold)
 {
     std::string path(os2path);
     os2host::ResolvedPath r;
@@ -646,23 +763,28 @@ APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes)
     if (reservedDevice(lastName(r.os2)) || r.isDir || readonlyDrive(r.drive))
         return ERROR_ACCESS_DENIED;
     // The old file is checked as DosOpen checks a file opened for writing,
-    // and held with the markers of a writer while it is replaced.
+    // and held with the markers of a writer while it is replaced (or it is
+    // the file held since it was read).
     int old = -1;
+    bool ownOld = false;
     struct stat was{};
+    if (hold && (hold->fd >= 0 ? !r.exists || !stillNamed(r.dirFd(), r.name, hold->dev, hold->ino) : r.exists))
+        return ERROR_SHARING_VIOLATION;
     if (r.exists) {
-        old = os2host::openIn(r.dirFd(), r.name, O_RDONLY);
+        old = hold ? hold->fd : os2host::openIn(r.dirFd(), r.name, O_RDONLY);
+        ownOld = !hold;
         if (old < 0)
             return rcOfErrno(errno);
         if (fstat(old, &was) != 0 || !S_ISREG(was.st_mode) || (was.st_mode & S_IWUSR) == 0)
             rc = ERROR_ACCESS_DENIED;
-        else if (!claimShare(old, false, true, false, false))
+        else if (!hold && !claimShare(old, false, true, false, false))
             rc = ERROR_SHARING_VIOLATION;
     }
     if (rc == NO_ERROR && faulted("DosWrite", r.os2, &rc)) {
     } else if (rc == NO_ERROR && !os2host::chargeDrive(r.drive, (int64_t)bytes.size()))
         rc = ERROR_DISK_FULL;
     if (rc != NO_ERROR) {
-        if (old >= 0)
+        if (ownOld)
             close(old);
         return rc;
     }
@@ -690,7 +812,7 @@ APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes)
         if (rc != NO_ERROR)
             unlinkat(r.dirFd(), temp.c_str(), 0);
     }
-    if (old >= 0)
+    if (ownOld)
         close(old);
     if (rc != NO_ERROR) {
         os2host::chargeDrive(r.drive, -(int64_t)bytes.size());

@@ -1,9 +1,11 @@
-// What a drive's folder may hold that an OS/2 file system never does: FIFOs,
-// sockets and devices where a file is expected.
+// What a drive's folder may hold that an OS/2 file system never does (FIFOs,
+// sockets and devices where a file is expected), and files shared between
+// the processes of a machine.
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -66,5 +68,24 @@ TEST(SpecialFiles, AMachineFileThatIsAFifoStopsTheProgram)
     m.mkdir("c");
     ASSERT_EQ(mkfifo(m.path("machine.ini").c_str(), 0666), 0);
     EXPECT_EQ(m.probe({"disk"}), Lines{"probe ended with status 512"});
+}
+// Share modes hold between processes: programs that each hold a file alone
+// (deny read and write) to raise the number in it never get it at once, so
+// no raise is lost.
+TEST(SharedFiles, AFileHeldAloneIsHeldByOneProcessAtATime)
+{
+    DosMachine m;
+    m.machineFile("[drives]\nC = c\n");
+    m.write("c/COUNT.TXT", "0");
+    const int probes = 8, bumps = 300;
+    std::vector<Lines> out(probes);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < probes; ++i)
+        runs.emplace_back([&, i] { out[i] = m.probe({"bump C:\\COUNT.TXT " + std::to_string(bumps)}, "p" + std::to_string(i)); });
+    for (std::thread& t : runs)
+        t.join();
+    for (const Lines& o : out)
+        EXPECT_EQ(o, Lines{"rc=0 done=" + std::to_string(bumps)});
+    EXPECT_EQ(m.read("c/COUNT.TXT"), std::to_string(probes * bumps));
 }
 } // namespace

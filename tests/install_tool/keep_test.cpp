@@ -3,7 +3,9 @@
 // other lines byte for byte, the machine's faults and budgets apply to
 // them as to any file, and a new desktop object never takes the handle of
 // one that is there.
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,5 +292,81 @@ TEST(UserDesktop, CounterAboveEveryHandleIsUsed)
     std::vector<Json> wp = m.events("wp");
     ASSERT_EQ(wp.size(), 2u);
     EXPECT_EQ(wp[1]["result"], 140000);
+}
+// ---- Programs at once --------------------------------------------------------------
+// Each update holds the file from other writers from its read to its
+// rewrite, so programs that change one file at once never lose a change.
+
+TEST(AtOnce, EightCreateObjectsKeepEveryObject)
+{
+    DesktopMachine m;
+    std::vector<std::vector<std::string>> runs;
+    for (int i = 0; i < 8; ++i) {
+        std::string n = std::to_string(i);
+        m.write("C:\\in" + n + ".txt", "OBJECTID=<MODEM_" + n + ">;\nTXMWPS\n<WP_DESKTOP>\n");
+        runs.push_back({"CreateObjects", "C:\\in" + n + ".txt", "C:\\out" + n + ".txt"});
+    }
+    EXPECT_EQ(m.runTogether(runs), std::vector<int>(8, 0));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(m.read("C:\\out" + std::to_string(i) + ".txt"), "OK\r\n");
+    Ini ini = readIni(m, kDesktop);
+    std::set<std::string> ids;
+    for (const std::string& o : sectionsWith(ini, "Object "))
+        ids.insert(ini[o]["ObjectId"]);
+    EXPECT_EQ(ids.size(), 8u);
+    EXPECT_EQ(boxes(m), std::vector<std::string>{});
+}
+
+TEST(AtOnce, FaxBesideAnsweringMachineKeepsEveryDevice)
+{
+    for (int round = 0; round < 10; ++round) {
+        ToolMachine m;
+        if (round % 2) { // half the rounds make the file, half change the user's
+            m.mkdir("C:\\MMOS2");
+            m.write(kIni, kUserIni);
+        }
+        m.write("C:\\fax.txt", "MDM\n");
+        m.write("C:\\tam.txt", "MDM\n");
+        EXPECT_EQ(m.runTogether({{"InstallFaxDD", "C:\\fax.txt", "C:\\fax.out"},
+                                 {"InstallTamDD", "C:\\tam.txt", "C:\\tam.out"}}),
+                  (std::vector<int>{0, 0}));
+        EXPECT_EQ(m.read("C:\\fax.out"), "OK\r\n");
+        EXPECT_EQ(m.read("C:\\tam.out"), "OK\r\n");
+        std::string ini = m.read(kIni);
+        for (const char* device : {"Vozurado", "Vidororu", "Redidadu"})
+            EXPECT_NE(ini.find("[Device " + std::string(device) + "]"), std::string::npos) << "round " << round;
+        EXPECT_EQ(ini.find("[Device Old]\r\nInstallName = Old\r\n") != std::string::npos, round % 2 == 1);
+    }
+}
+
+// A program that only reads the file lets the update through; one that
+// writes it keeps the update out, which gives up after a while.
+TEST(AtOnce, AnUpdateWaitsForAWriterOnlySoLong)
+{
+    ToolMachine m;
+    m.mkdir("C:\\MMOS2");
+    m.write(kIni, kUserIni);
+    auto holding = [&](const char* mode) {
+        std::filesystem::remove(m.host("C:\\RELEASE"));
+        std::filesystem::remove(m.host("C:\\HELD"));
+        int pid = m.start(STANDIN_PROBE, {"hold", kIni, mode});
+        for (int i = 0; i < 2000 && !m.exists("C:\\HELD"); ++i)
+            usleep(5000);
+        EXPECT_TRUE(m.exists("C:\\HELD"));
+        int code = installFax(m);
+        m.write("C:\\RELEASE", "");
+        m.finish(STANDIN_PROBE, pid);
+        return code;
+    };
+    EXPECT_EQ(holding("40"), 0); // OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY
+    EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
+    std::string registered = m.read(kIni);
+    EXPECT_NE(registered.find("[Device Vozurado]"), std::string::npos);
+    auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(holding("41"), 0); // OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(15));
+    EXPECT_EQ(m.read("C:\\out.txt"), "CANCEL\r\n");
+    EXPECT_EQ(boxes(m).back(), "Device Driver Installation Failed.: " + registrationError("Vozurado", kIniError));
+    EXPECT_EQ(m.read(kIni), registered);
 }
 } // namespace
