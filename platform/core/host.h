@@ -165,6 +165,19 @@ OS2HOST_API size_t nameStart(std::string_view os2path);
 // 949, 950); the byte after it belongs to the character, whatever its value.
 OS2HOST_API bool isLeadByte(int codePage, unsigned char c);
 
+// ---- Rewrites ---------------------------------------------------------------
+// A file given new contents is written as a new file beside it, which takes
+// its place only when complete. For the moment between, the new file has a
+// name of its own: one that no OS/2 name can spell (the plain form, for a
+// file system that refuses the other, none that a program would choose),
+// that no look-up finds and no search lists. `serial` tells a process's
+// names apart.
+OS2HOST_API std::string rewriteName(unsigned serial, bool plain = false);
+OS2HOST_API bool isRewriteName(std::string_view hostName);
+// Removes what rewrites of processes that have ended (killed on the way)
+// left in the folder; a process looks into each folder once.
+OS2HOST_API void removeRewriteLeftovers(int dirFd);
+
 // ---- The journal ------------------------------------------------------------
 // Fields of one event, in the order added; values are escaped into JSON.
 class OS2HOST_API JsonFields

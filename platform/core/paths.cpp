@@ -144,6 +144,7 @@ Fd hold(int fd) { return std::make_shared<const HostFd>(fd); }
 bool findEntry(int dirFd, const std::string& name, std::string* found)
 {
     struct stat st;
+    if (isRewriteName(name)) return false;
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
     {
         *found = name;
@@ -161,7 +162,7 @@ bool findEntry(int dirFd, const std::string& name, std::string* found)
     while (dirent* e = ::readdir(d))
     {
         std::string_view n = e->d_name;
-        if (n == "." || n == ".." || !core::equalNoCase(n, name)) continue;
+        if (n == "." || n == ".." || !core::equalNoCase(n, name) || isRewriteName(n)) continue;
         if (!any || n < *found) *found = std::string(n);
         any = true;
     }
@@ -256,7 +257,8 @@ APIRET follow(Walk& w, const std::string& text, bool last)
 // is pushed; the last component is where the walk ends. Links are followed.
 APIRET step(Walk& w, const std::string& name, bool last)
 {
-    int fd = openOne(w.top(), name, O_PATH, 0);
+    // A rewrite's new file is not there for anyone but its writer.
+    int fd = isRewriteName(name) ? (errno = ENOENT, -1) : openOne(w.top(), name, O_PATH, 0);
     if (fd < 0)
     {
         if (errno == ENOENT && last)
@@ -533,6 +535,7 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
         comps[i] = name;
         if ((rc = step(w, name, last)) != NO_ERROR) return rc;
     }
+    removeRewriteLeftovers(w.dir->fd);
     ResolvedPath r;
     r.drive = drive;
     r.readonly = dr.readonly;

@@ -37,10 +37,12 @@ OS2HOST_API APIRET readFileForUpdate(std::string_view os2path, std::string* byte
                                      std::shared_ptr<FileHold>* hold);
 // Gives a file new contents, or makes it, with the checks of DosOpen and
 // DosWrite on its OS/2 name: `[faults]`, a read-only drive or file, share
-// modes, the drive's budget (the new file needs its room before the old
-// one gives its own back). The contents go into a new file in the same
-// folder, flushed, then renamed over the old one, which keeps its mode and
-// owner; a failure on the way leaves the old file as it was. With the hold
+// modes, the drive's budget (charged as a rewrite in place would be). The
+// contents go into a new file in the same folder (nameless where the file
+// system can), flushed, then renamed over the old one; it keeps the old
+// one's owner, mode bits, ACLs and extended attributes, or the file is
+// refused (ERROR_ACCESS_DENIED). A failure or a kill on the way leaves the
+// old file as it was. With the hold
 // of readFileForUpdate, the file is the one held (ERROR_SHARING_VIOLATION
 // should it have been replaced all the same).
 OS2HOST_API APIRET replaceFile(std::string_view os2path, std::string_view bytes, FileHold* hold = nullptr);

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <strings.h>
@@ -293,9 +294,12 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
         return rcOfErrno(errno);
     if (!created) {
         // A read-only file stays so whoever runs the machine (even the host's
-        // superuser, whom the host itself would let write).
+        // superuser, whom the host itself would let write). A file with more
+        // than one name, which OS/2 file systems never have, is not written
+        // through: its other name may lie outside the drive.
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (modifies && (st.st_mode & S_IWUSR) == 0)) {
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (modifies && ((st.st_mode & S_IWUSR) == 0 || st.st_nlink > 1))) {
             close(fd);
             return ERROR_ACCESS_DENIED;
         }
@@ -607,6 +611,45 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
     return rc;
 }
 
+namespace
+{
+// What is left of a host descriptor, piece by piece to `put`.
+APIRET copyBytes(int from, const std::function<APIRET(const char*, size_t)>& put)
+{
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = read(from, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ERROR_READ_FAULT;
+        if (n == 0)
+            return NO_ERROR;
+        if (APIRET rc = put(buf.data(), (size_t)n))
+            return rc;
+    }
+}
+
+// A copy onto a device: what NUL takes is gone.
+APIRET copyToDevice(OpenFile& src, PCSZ pszDst)
+{
+    OpenFile dst;
+    APIRET rc = openFile("DosOpen", pszDst, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                         OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, &dst, nullptr);
+    if (rc == NO_ERROR) {
+        rc = copyBytes(src.fd, [&](const char* p, size_t n) {
+            size_t written = 0;
+            return writeAt(dst, 0, p, n, &written);
+        });
+        closeFile(&dst);
+    }
+    return rc;
+}
+} // namespace
+
+// The copy is a new file beside the target, put in its place when it is
+// whole: what was there stays until then, and stays for good when the copy
+// fails. It is charged as copying over the old file in place would be.
 APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
 {
     if (!pszSrc || !pszDst)
@@ -614,52 +657,57 @@ APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
     long value = 0;
     if (os2host::fault("DosCopy", pszSrc, &value))
         return (APIRET)value;
-    OpenFile src, dst;
+    OpenFile src;
     APIRET rc = openFile("DosOpen", pszSrc, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                          OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, &src, nullptr);
     if (rc == ERROR_OPEN_FAILED)
         rc = ERROR_FILE_NOT_FOUND;
     if (rc != NO_ERROR)
         return rc;
-    ULONG ifExists = (ulOption & DCPY_APPEND)     ? OPEN_ACTION_OPEN_IF_EXISTS
-                     : (ulOption & DCPY_EXISTING) ? OPEN_ACTION_REPLACE_IF_EXISTS
-                                                  : OPEN_ACTION_FAIL_IF_EXISTS;
-    ULONG action = 0;
-    rc = openFile("DosOpen", pszDst, 0, FILE_NORMAL, ifExists | OPEN_ACTION_CREATE_IF_NEW,
-                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, &dst, &action);
-    if (rc == ERROR_OPEN_FAILED)
-        rc = ERROR_ACCESS_DENIED;
-    if (rc != NO_ERROR) {
+    os2host::ResolvedPath to;
+    rc = resolveForCall("DosOpen", pszDst, &to);
+    if (rc == NO_ERROR && reservedDevice(lastName(to.os2))) {
+        rc = copyToDevice(src, pszDst);
         closeFile(&src);
         return rc;
     }
-    uint64_t start = fileSize(dst);
-    uint64_t pos = start;
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        ssize_t n = read(src.fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            rc = ERROR_READ_FAULT;
-            break;
-        }
-        if (n == 0)
-            break;
-        size_t written = 0;
-        if ((rc = writeAt(dst, pos, buf.data(), (size_t)n, &written)) != NO_ERROR)
-            break;
-        pos += written;
+    bool append = (ulOption & DCPY_APPEND) && to.exists;
+    // The target is checked as DosOpen checks a file opened for writing
+    // that denies writers, and held so until the copy is in its place.
+    int old = -1;
+    if (rc == NO_ERROR && badFileName(to.os2))
+        rc = ERROR_INVALID_NAME;
+    else if (rc == NO_ERROR && to.exists && (to.isDir || !(ulOption & (DCPY_EXISTING | DCPY_APPEND))))
+        rc = ERROR_ACCESS_DENIED;
+    else if (rc == NO_ERROR && !to.exists && !to.parentExists)
+        rc = ERROR_PATH_NOT_FOUND;
+    else if (rc == NO_ERROR && readonlyDrive(to.drive))
+        rc = ERROR_ACCESS_DENIED;
+    else if (rc == NO_ERROR && to.exists) {
+        struct stat st;
+        if ((old = os2host::openIn(to.dirFd(), to.name, O_RDONLY)) < 0)
+            rc = rcOfErrno(errno);
+        else if (fstat(old, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+            rc = ERROR_ACCESS_DENIED;
+        else if (!claimShare(old, false, true, false, true))
+            rc = ERROR_SHARING_VIOLATION;
     }
+    NewFile f;
+    auto put = [&](const char* p, size_t n) { return writeNewFile(f, p, n); };
+    if (rc == NO_ERROR && (rc = startNewFile(to, old, &f)) == NO_ERROR &&
+        (!append || (rc = copyBytes(old, put)) == NO_ERROR) && (rc = copyBytes(src.fd, put)) == NO_ERROR)
+        rc = finishNewFile(f);
+    else
+        dropNewFile(f);
+    if (old >= 0)
+        close(old);
     closeFile(&src);
-    // A copy that fails leaves no partial file: an appended one is cut back.
-    if (rc != NO_ERROR && action == FILE_EXISTED)
-        setFileSize(dst, start);
-    std::string dstPath = dst.os2;
-    closeFile(&dst);
-    if (rc != NO_ERROR && action != FILE_EXISTED)
-        DosDelete(dstPath.c_str());
-    return rc;
+    if (rc != NO_ERROR)
+        return rc;
+    if (!append)
+        journalFile("create", to.os2, NO_ERROR);
+    journalFile("write", to.os2, NO_ERROR);
+    return NO_ERROR;
 }
 
 // ---- Whole files for the layer's own stand-ins ----------------------------------------
@@ -812,46 +860,16 @@ APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes, Fi
         else if (!hold && !claimShare(old, false, true, false, false))
             rc = ERROR_SHARING_VIOLATION;
     }
-    if (rc == NO_ERROR && faulted("DosWrite", r.os2, &rc)) {
-    } else if (rc == NO_ERROR && !os2host::chargeDrive(r.drive, (int64_t)bytes.size()))
-        rc = ERROR_DISK_FULL;
-    if (rc != NO_ERROR) {
-        if (ownOld)
-            close(old);
-        return rc;
-    }
-
-    // A new file next to the old one, flushed, then renamed over it: a
-    // failure on the way leaves the old file as it was.
-    static std::atomic<unsigned> serial{0};
-    std::string temp = r.name + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    int fd = os2host::openIn(r.dirFd(), temp, O_WRONLY | O_CREAT | O_EXCL, r.exists ? 0600 : 0666);
-    if (fd < 0)
-        rc = rcOfErrno(errno);
-    else {
-        struct stat now{};
-        // The file keeps its mode and its owner.
-        if (r.exists && (fchmod(fd, was.st_mode & 07777) != 0 || fstat(fd, &now) != 0 ||
-                         ((now.st_uid != was.st_uid || now.st_gid != was.st_gid) &&
-                          fchown(fd, was.st_uid, was.st_gid) != 0)))
-            rc = ERROR_ACCESS_DENIED;
-        else if (!os2host::writeFully(fd, bytes) || fsync(fd) != 0)
-            rc = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-        if (close(fd) != 0 && rc == NO_ERROR)
-            rc = ERROR_WRITE_FAULT;
-        if (rc == NO_ERROR && renameat(r.dirFd(), temp.c_str(), r.dirFd(), r.name.c_str()) != 0)
-            rc = rcOfErrno(errno);
-        if (rc != NO_ERROR)
-            unlinkat(r.dirFd(), temp.c_str(), 0);
-    }
+    NewFile f;
+    if (rc == NO_ERROR && !faulted("DosWrite", r.os2, &rc) && (rc = startNewFile(r, old, &f)) == NO_ERROR &&
+        (rc = writeNewFile(f, bytes.data(), bytes.size())) == NO_ERROR)
+        rc = finishNewFile(f);
+    else
+        dropNewFile(f);
     if (ownOld)
         close(old);
-    if (rc != NO_ERROR) {
-        os2host::chargeDrive(r.drive, -(int64_t)bytes.size());
+    if (rc != NO_ERROR)
         return rc;
-    }
-    if (r.exists && was.st_nlink <= 1)
-        os2host::chargeDrive(r.drive, -(int64_t)was.st_size); // the old file's bytes are free again
     if (!r.exists)
         journalFile("create", r.os2, NO_ERROR);
     journalFile("write", r.os2, NO_ERROR);

@@ -82,9 +82,10 @@ bool validValue(std::string_view value);
 bool load(std::string_view os2path, File* file);
 // Gives the file its new text as any file of the machine is written (the
 // checks, budget and faults of DosOpen and DosWrite on its OS/2 name): a new
-// file in the same folder, then renamed over the old one, which keeps its
-// mode and owner; the folders on its way that are missing are made. False
-// when it cannot be written; the old file is then as it was.
+// file in the same folder, then renamed over the old one, whose owner, mode
+// bits, ACLs and extended attributes it keeps; the folders on its way that
+// are missing are made. False when it cannot be written; the old file is
+// then as it was.
 bool save(std::string_view os2path, const File& file);
 
 } // namespace initext

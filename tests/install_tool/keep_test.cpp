@@ -6,7 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -119,6 +124,64 @@ TEST(UserIni, ReadOnlyMultimediaConfigurationIsNeverWritten)
 
 // A fault of the machine file on the configuration's own name, or a budget
 // that the new file does not fit, fails the command and leaves the file.
+// A rewritten file keeps what the user gave it: its owner, every mode bit
+// (the set-id ones too, which a change of owner clears), its ACL and its
+// extended attributes.
+class KeptMode : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(KeptMode, RewriteKeepsOwnerSetIdBitsAclAndAttributes)
+{
+    ToolMachine m;
+    m.mkdir("C:\\MMOS2");
+    m.write(kIni, kUserIni);
+    std::string host = m.host(kIni);
+    // Another user's file, where the run may give it back to that user.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(host.c_str(), 4321, 4322), 0);
+    }
+    ASSERT_EQ(chmod(host.c_str(), GetParam()), 0);
+    // The owner, the owning group and the others, one more user who may
+    // read, and the mask (the group's bits of the mode).
+    const uint32_t all = 0xFFFFFFFF;
+    const std::vector<std::pair<uint16_t, uint32_t>> acl = {{0x01, all}, {0x02, 4323}, {0x04, all}, {0x10, all}, {0x20, all}};
+    std::string blob("\x02\0\0\0", 4);
+    for (auto [tag, id] : acl) {
+        unsigned mode = GetParam();
+        uint16_t perm = tag == 0x01 ? (mode >> 6) & 7 : tag == 0x02 ? 4 : tag == 0x20 ? mode & 7 : (mode >> 3) & 7;
+        blob.append((const char*)&tag, 2).append((const char*)&perm, 2).append((const char*)&id, 4);
+    }
+    if (setxattr(host.c_str(), "system.posix_acl_access", blob.data(), blob.size(), 0) != 0 ||
+        setxattr(host.c_str(), "user.origin", "by hand", 7, 0) != 0)
+        GTEST_SKIP() << "the test folder's file system keeps no ACLs or extended attributes";
+    auto attribute = [&](const char* name) {
+        std::string v(256, '\0');
+        ssize_t n = getxattr(host.c_str(), name, v.data(), v.size());
+        return n < 0 ? std::string("none") : v.substr(0, (size_t)n);
+    };
+    struct stat was{};
+    ASSERT_EQ(stat(host.c_str(), &was), 0);
+    ASSERT_EQ(was.st_mode & 07777, GetParam());
+    std::string aclWas = attribute("system.posix_acl_access");
+
+    EXPECT_EQ(installFax(m), 0);
+    EXPECT_EQ(m.read("C:\\out.txt"), "OK\r\n");
+    struct stat now{};
+    ASSERT_EQ(stat(host.c_str(), &now), 0);
+    EXPECT_NE(was.st_ino, now.st_ino) << "a new file took its place";
+    EXPECT_EQ(now.st_mode & 07777, GetParam());
+    EXPECT_EQ(now.st_uid, was.st_uid);
+    EXPECT_EQ(now.st_gid, was.st_gid);
+    EXPECT_EQ(attribute("system.posix_acl_access"), aclWas);
+    EXPECT_EQ(attribute("user.origin"), "by hand");
+}
+
+// Without the superuser's rights the file stays the process's own, and
+// setgid holds only for a group the process is in: its own.
+INSTANTIATE_TEST_SUITE_P(SetId, KeptMode, ::testing::Values(02755u, 06755u, 04700u),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
+
 struct IniRefusal
 {
     const char* name;
@@ -293,6 +356,50 @@ TEST(UserDesktop, CounterAboveEveryHandleIsUsed)
     ASSERT_EQ(wp.size(), 2u);
     EXPECT_EQ(wp[1]["result"], 140000);
 }
+// A rewrite killed on the way leaves the file as it was or as it became,
+// whole, and nothing that a program would see: what it left under a
+// rewrite's own name is never listed and goes when a program looks into
+// the folder.
+TEST(Kills, ARewriteKilledOnTheWayLeavesNothingInSight)
+{
+    ToolMachine m;
+    m.mkdir("C:\\MMOS2");
+    std::string big = kUserIni;
+    for (int i = 0; i < 20000; ++i)
+        big += "; line " + std::to_string(i) + "\r\n";
+    m.write(kIni, big);
+    std::string folder = m.host("C:\\MMOS2");
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    for (int round = 0; round < 10; ++round) {
+        m.write("C:\\in.txt", "MDM\n");
+        int pid = m.start(ToolMachine::tool(), {"InstallFaxDD", "C:\\in.txt", "C:\\out.txt"});
+        // Killed as soon as anything new appears in the folder.
+        pollfd p{watch, POLLIN, 0};
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0)
+            if (poll(&p, 1, 1) > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+        char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+        m.runProgram(STANDIN_PROBE, {"list", "C:\\MMOS2\\*"});
+        EXPECT_EQ(m.output(), "list .\nlist ..\nlist MMPM2.INI\nlist 18\n") << "round " << round;
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"MMPM2.INI"}) << "round " << round;
+        std::string text = m.read(kIni);
+        EXPECT_TRUE(text == big || (text.rfind(big, 0) == 0 && text.find("[Device Vozurado]") != std::string::npos))
+            << "round " << round << ": " << text.size() << " bytes";
+    }
+    close(watch);
+}
+
 // ---- Programs at once --------------------------------------------------------------
 // Each update holds the file from other writers from its read to its
 // rewrite, so programs that change one file at once never lose a change.

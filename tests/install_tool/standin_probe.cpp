@@ -4,7 +4,8 @@
 //   flags HEX | message N | error CODE LEN
 //   register CLASS MODULE | create CLASS TITLE SETUP LOCATION FLAGS |
 //   hold FILE MODE: FILE opened (open mode MODE, hex) until C:\RELEASE
-//   exists; C:\HELD is made once it is open
+//   exists; C:\HELD is made once it is open | list PATTERN: "list NAME"
+//   for each file and folder DosFindFirst finds
 #define INCL_BASE
 #define INCL_PM
 #define INCL_WINWORKPLACE
@@ -44,7 +45,16 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; i++) {
         const char* cmd = argv[i];
         ULONG rc = 0;
-        if (!strcmp(cmd, "hold") && i + 2 < argc) {
+        if (!strcmp(cmd, "list") && i + 1 < argc) {
+            HDIR h = HDIR_CREATE;
+            FILEFINDBUF3 found;
+            ULONG count = 1;
+            for (rc = DosFindFirst(argv[++i], &h, FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | FILE_READONLY | FILE_ARCHIVED,
+                                   &found, sizeof found, &count, FIL_STANDARD);
+                 rc == NO_ERROR; count = 1, rc = DosFindNext(h, &found, sizeof found, &count))
+                printf("list %s\n", found.achName);
+            DosFindClose(h);
+        } else if (!strcmp(cmd, "hold") && i + 2 < argc) {
             HFILE h = 0, mark = 0;
             ULONG action = 0;
             const char* file = argv[++i];

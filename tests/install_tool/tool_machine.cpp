@@ -101,6 +101,8 @@ int ToolMachine::runProgram(const std::string& program, const std::vector<std::s
     return finish(program, start(program, args, cwdOs2));
 }
 
+std::string ToolMachine::tool() { return TXOS2INS; }
+
 std::vector<int> ToolMachine::runTogether(const std::vector<std::vector<std::string>>& runs) const
 {
     std::vector<int> pids, codes;

@@ -51,6 +51,8 @@ class ToolMachine
     int start(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwdOs2 = "C:\\") const;
     int finish(const std::string& program, int pid) const;
+    // The host path of TXOS2INS.EXE.
+    static std::string tool();
 
     std::string root;
 };
