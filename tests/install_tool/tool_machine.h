@@ -55,6 +55,7 @@ class ToolMachine
     static std::string tool();
 
     std::string root;
+    std::string codePage = "437"; // the runs' OS2HOST_CODEPAGE
 };
 
 // An INI text file on the machine: section -> key -> value, in file case.
