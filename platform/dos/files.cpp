@@ -33,12 +33,18 @@ enum ShareMark { MARK_READS = 0, MARK_WRITES = 1, MARK_DENY_READ = 2, MARK_DENY_
 constexpr off_t kMarkBase = LLONG_MAX - 16;
 
 // A file locked alone while this lives: one claim of its markers at a time.
+// Each claim holds it for a moment only; where a file system makes it a
+// lock of the whole file that the markers of other opens keep out (NFS),
+// the claim goes on without it after a second rather than wait for them.
 class ClaimTurn
 {
   public:
     explicit ClaimTurn(int fd) : fd(fd)
     {
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || tries == 10000)
+                return;
+            usleep(100);
         }
     }
     ~ClaimTurn() { flock(fd, LOCK_UN); }

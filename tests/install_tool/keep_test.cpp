@@ -431,7 +431,7 @@ TEST(AtOnce, EightCreateObjectsKeepEveryObject)
 
 TEST(AtOnce, FaxBesideAnsweringMachineKeepsEveryDevice)
 {
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 15; ++round) {
         ToolMachine m;
         if (round % 2) { // half the rounds make the file, half change the user's
             m.mkdir("C:\\MMOS2");
