@@ -126,11 +126,9 @@ APIRET writeNewFile(NewFile& f, const void* data, size_t size)
     uint64_t charge = end > f.credit ? end - (f.size > f.credit ? f.size : f.credit) : 0;
     if (charge && !os2host::chargeDrive(f.drive, (int64_t)charge))
         return ERROR_DISK_FULL;
-    f.charged += charge;
-    if (!os2host::writeFully(f.fd, std::string_view((const char*)data, size))) {
-        APIRET rc = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-        return rc; // dropNewFile gives the charge back
-    }
+    f.charged += charge; // given back by dropNewFile should the copy fail
+    if (!os2host::writeFully(f.fd, std::string_view((const char*)data, size)))
+        return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
     f.size = end;
     return NO_ERROR;
 }
