@@ -1,0 +1,90 @@
+// os2lx: runs an LX executable on the simulated machine.
+//
+//   os2lx PROGRAM.EXE [arguments...]
+//
+// The host layer starts it for every program file that is an LX executable;
+// the layer's start-up (os2core) sees the program, not the loader: its
+// argv[0] is the program's OS/2 path, its arguments the ones that follow.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host.h"
+#include "loader.h"
+#include "lx_image.h"
+#include "run.h"
+
+namespace
+{
+// Set before this program's own constructors run: a plain pointer.
+const char* g_file = nullptr;
+
+bool readWhole(const std::string& path, std::vector<uint8_t>* out)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t buf[1 << 16];
+    for (;;)
+    {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+        {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out->insert(out->end(), buf, buf + n);
+    }
+    close(fd);
+    return true;
+}
+} // namespace
+
+// Called by the layer's start-up before anything else: the program file is
+// the first argument.
+extern "C" __attribute__((visibility("default"))) void Os2LoaderProgram(int* argc, char*** argv)
+{
+    if (*argc < 2) return;
+    g_file = (*argv)[1];
+    --*argc;
+    ++*argv;
+}
+
+int main()
+{
+    if (!g_file)
+    {
+        std::fprintf(stderr, "usage: os2lx PROGRAM.EXE [arguments...]\n");
+        return 2;
+    }
+    std::vector<uint8_t> file;
+    if (!readWhole(g_file, &file))
+        lx::endAsTrap("load", "cannot read " + std::string(g_file) + ": " + std::strerror(errno), SIGSEGV);
+    lx::Image img;
+    std::string error;
+    if (!lx::readImage(file.data(), file.size(), &img, &error))
+        lx::endAsTrap("load", std::string(g_file) + ": " + error, SIGSEGV);
+    file.clear();
+    file.shrink_to_fit();
+    Os2DeclareModule(img.moduleName.c_str());
+    if (img.isLibrary()) lx::endAsTrap("load", std::string(g_file) + " is a library, not a program", SIGSEGV);
+    lx::LoadProblem problem;
+    if (!lx::placeImage(img, &problem))
+    {
+        os2host::JsonFields f;
+        f.add("action", problem.action).add("what", problem.what);
+        if (!problem.module.empty())
+            f.add("import", problem.module + "." +
+                                (problem.ordinal ? std::to_string(problem.ordinal) : problem.name));
+        os2host::journal("lx", f);
+        lx::endAsTrap("", "", SIGSEGV);
+    }
+    lx::catchTraps(img);
+    lx::enterProgram(img);
+}
