@@ -94,9 +94,14 @@ Stubs& stubs()
 
 const char* ordinalName(const std::string& module, uint32_t ordinal)
 {
+    const char* first = nullptr;
     for (const OrdinalEntry& e : kOrdinals)
-        if (e.ordinal == ordinal && module == e.module) return e.name;
-    return nullptr;
+        if (e.ordinal == ordinal && module == e.module)
+        {
+            if (dlsym(RTLD_DEFAULT, e.name)) return e.name;
+            if (!first) first = e.name;
+        }
+    return first;
 }
 
 bool hostModule(const std::string& module)

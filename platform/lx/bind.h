@@ -9,7 +9,8 @@
 namespace lx
 {
 
-// The toolkit's name of (module, ordinal), or null when the table has none.
+// The toolkit's name of (module, ordinal), or null when the table has none;
+// where it gives one ordinal two names, the first the layer has.
 const char* ordinalName(const std::string& module, uint32_t ordinal);
 // True when the table knows the module: the host layer stands in for it.
 bool hostModule(const std::string& module);

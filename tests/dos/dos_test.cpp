@@ -664,6 +664,8 @@ TEST_P(SessionArguments, ReachTheProgramUnchanged)
     for (size_t i = 0; i < c.argv.size(); ++i)
         want.push_back("argv" + std::to_string(i + 1) + "=" + c.argv[i]);
     want.push_back("cmdline=" + c.raw);
+    want.push_back("path=C:\\tools\\ArgEcho.exe");
+    want.push_back("envends=yes");
     want.push_back("disk=3");
     want.push_back("dir=");
     EXPECT_EQ(got, want);
