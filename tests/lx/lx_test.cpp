@@ -1,0 +1,111 @@
+// The LX loader on a temporary machine: programs that Open Watcom built
+// start as OS/2 starts them, and what the layer cannot run ends with a
+// journal event that names it, as a trap.
+#include <filesystem>
+#include <sstream>
+#include <gtest/gtest.h>
+
+#include "machine_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kLoader = QM_LX_LOADER;
+const fs::path kPrograms = QM_LX_DIR;
+
+class Loader : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!fs::exists(kPrograms / "ENTRY.EXE"))
+            GTEST_SKIP() << "no LX test programs: the build found no Open Watcom toolchain (WATCOM)";
+    }
+
+    // Runs an LX program from drive A: with the loader; its standard
+    // output goes to `out` when given.
+    int run(const std::string& program, const std::vector<std::string>& args, const fs::path& out = {})
+    {
+        fs::path copy = m.drive('A') / program;
+        fs::copy_file(kPrograms / program, copy, fs::copy_options::overwrite_existing);
+        std::vector<std::string> shArgs = {"-c", "exec \"$0\" \"$@\" > \"$OUT\"", kLoader.string(), copy.string()};
+        shArgs.insert(shArgs.end(), args.begin(), args.end());
+        return m.run("/bin/sh", shArgs, m.drive('A'), {{"OUT", out.empty() ? "/dev/null" : out.string()}},
+                     std::chrono::seconds(20));
+    }
+
+    std::map<std::string, std::string> report(const fs::path& file)
+    {
+        std::map<std::string, std::string> out;
+        std::istringstream in(qmtest::Machine::readFile(file));
+        std::string line;
+        while (std::getline(in, line))
+            if (size_t eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+        return out;
+    }
+
+    qmtest::Machine m;
+};
+
+TEST_F(Loader, EntersTheProgramAsOs2Does)
+{
+    fs::path out = m.root() / "entry.txt";
+    EXPECT_EQ(run("ENTRY.EXE", {"-f", "two words"}, out), 42);
+    auto r = report(out);
+    EXPECT_EQ(r["program"], "A:\\ENTRY.EXE");
+    EXPECT_EQ(r["args"], "-f two words");
+    EXPECT_EQ(r["env"], "pib");
+    EXPECT_EQ(r["cmd"], "pib");
+    EXPECT_EQ(r["fs"], "tib");
+    EXPECT_EQ(r["chain"], "FFFFFFFF"); // no exception handler registered yet
+    EXPECT_EQ(r["stack"], "inside");
+    EXPECT_EQ(r["hmod"], "00000000");
+
+    // The journal knows it by the module name its header gives.
+    auto starts = m.events("start", "LXENTRY");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["argv"], R"(["A:\\ENTRY.EXE","-f","two words"])");
+    EXPECT_EQ(starts[0]["cmdline"], "-f two words");
+    auto exits = m.events("exit", "LXENTRY");
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0]["code"], "42");
+}
+
+TEST_F(Loader, AnImportTheLayerLacksEndsTheProgramAsATrap)
+{
+    EXPECT_EQ(run("UNKNOWN.EXE", {}), -1); // died of the trap's signal
+    auto lx = m.events("lx", "LXUNKNOWN");
+    ASSERT_EQ(lx.size(), 1u);
+    EXPECT_EQ(lx[0]["action"], "import");
+    EXPECT_EQ(lx[0]["import"], "DOSCALLS.287");
+    EXPECT_NE(lx[0]["what"].find("DosPhysicalDisk"), std::string::npos) << lx[0]["what"];
+    EXPECT_EQ(m.events("start", "LXUNKNOWN").size(), 1u);
+    EXPECT_TRUE(m.events("exit", "LXUNKNOWN").empty());
+}
+
+TEST_F(Loader, ATrapIsJournaledWithItsAddress)
+{
+    fs::path out = m.root() / "trap.txt";
+    EXPECT_EQ(run("TRAP.EXE", {}, out), -1);
+    EXPECT_EQ(qmtest::Machine::readFile(out), "trapping\n");
+    auto lx = m.events("lx", "LXTRAP");
+    ASSERT_EQ(lx.size(), 1u);
+    EXPECT_EQ(lx[0]["action"], "trap");
+    EXPECT_EQ(lx[0]["trap"], "000E"); // a page fault
+    EXPECT_EQ(lx[0]["fault"], "00000000");
+    EXPECT_EQ(lx[0]["where"].rfind("object 1 + 0x", 0), 0u) << lx[0]["where"];
+    EXPECT_TRUE(m.events("exit", "LXTRAP").empty());
+}
+
+TEST_F(Loader, AFileThatIsNoLxProgramIsRefused)
+{
+    m.writeFile(m.drive('A') / "NOTLX.EXE", "MZ but nothing else of an executable");
+    std::vector<std::string> args = {(m.drive('A') / "NOTLX.EXE").string()};
+    EXPECT_EQ(m.run(kLoader, args, m.drive('A'), {}), -1);
+    auto lx = m.events("lx");
+    ASSERT_EQ(lx.size(), 1u);
+    EXPECT_EQ(lx[0]["action"], "load");
+    EXPECT_NE(lx[0]["what"].find("not an LX executable"), std::string::npos) << lx[0]["what"];
+}
+} // namespace

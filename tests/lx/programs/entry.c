@@ -1,0 +1,64 @@
+/* What OS/2 gives a 32-bit program at its entry: the arguments on the
+   stack, FS addressing the thread information block, the process block's
+   command line. Writes what it finds to standard output and returns 42,
+   which ends the process. */
+#define INCL_DOS
+#include <os2.h>
+
+static ULONG length(const char *s)
+{
+    ULONG n = 0;
+    while (s[n])
+        ++n;
+    return n;
+}
+
+static void put(const char *s)
+{
+    ULONG n;
+    DosWrite(1, (PVOID)s, length(s), &n);
+}
+
+static void putHex(ULONG v)
+{
+    char buf[9];
+    int i;
+    for (i = 7; i >= 0; --i, v >>= 4)
+        buf[i] = "0123456789ABCDEF"[v & 15];
+    buf[8] = 0;
+    put(buf);
+}
+
+ULONG _System entry(ULONG hmod, ULONG reserved, char *env, char *cmd)
+{
+    PTIB tib;
+    PPIB pib;
+    ULONG fsTib2, fsLimit, chain;
+    DosGetInfoBlocks(&tib, &pib);
+    _asm {
+        mov eax, fs:[0]
+        mov chain, eax
+        mov eax, fs:[8]
+        mov fsLimit, eax
+        mov eax, fs:[12]
+        mov fsTib2, eax
+    }
+    put("program=");
+    put(cmd);
+    put("\nargs=");
+    put(cmd + length(cmd) + 1);
+    put("\nenv=");
+    put(env == pib->pib_pchenv ? "pib" : "other");
+    put("\ncmd=");
+    put(cmd == pib->pib_pchcmd ? "pib" : "other");
+    put("\nfs=");
+    put(fsTib2 == (ULONG)tib->tib_ptib2 && fsLimit == (ULONG)tib->tib_pstacklimit ? "tib" : "other");
+    put("\nchain=");
+    putHex(chain);
+    put("\nstack=");
+    put((ULONG)&tib <= (ULONG)tib->tib_pstacklimit && (ULONG)&tib >= (ULONG)tib->tib_pstack ? "inside" : "outside");
+    put("\nhmod=");
+    putHex(hmod);
+    put("\n");
+    return 42;
+}
