@@ -19,6 +19,7 @@
 
 #include "argsplit.h"
 #include "dos_internal.h"
+#include "lx_signature.h"
 
 extern char** environ;
 
@@ -30,6 +31,9 @@ namespace dos
 {
 namespace
 {
+// The handle under which the LX loader finds the program it runs.
+constexpr int kLxImageFd = 3;
+
 // The OS/2 record's layout: which fields the caller's Length covers.
 constexpr USHORT kThroughTermQ = 24;
 constexpr USHORT kThroughEnvironment = 28;
@@ -65,8 +69,21 @@ APIRET rcOfExecErrno(int err)
     }
 }
 
+// True when the open file is an LX executable, which the loader runs.
+bool isLxProgram(int fd)
+{
+    uint8_t head[0x40] = {};
+    ssize_t got = pread(fd, head, sizeof head, 0);
+    long at = got > 0 ? lx::lxHeaderOffset(head, (size_t)got) : -1;
+    if (at < 0)
+        return false;
+    uint8_t sig[2] = {};
+    return pread(fd, sig, 2, at) == 2 && lx::lxSignature(sig, 2);
+}
+
 // Copies the program into a memory file; -1 on failure with *rc set.
-int programImage(const os2host::ResolvedPath& r, std::string_view name, APIRET* rc)
+// *lx tells whether it is an LX executable rather than a host program.
+int programImage(const os2host::ResolvedPath& r, std::string_view name, bool* lx, APIRET* rc)
 {
     int in = os2host::openIn(r.dirFd(), r.name, O_RDONLY);
     if (in < 0) {
@@ -74,7 +91,8 @@ int programImage(const os2host::ResolvedPath& r, std::string_view name, APIRET* 
         return -1;
     }
     char magic[4] = {};
-    if (pread(in, magic, 4, 0) != 4 || std::memcmp(magic, "\x7f" "ELF", 4) != 0) {
+    *lx = isLxProgram(in);
+    if (!*lx && (pread(in, magic, 4, 0) != 4 || std::memcmp(magic, "\x7f" "ELF", 4) != 0)) {
         close(in);
         *rc = ERROR_BAD_EXE_FORMAT;
         return -1;
@@ -115,7 +133,8 @@ int programImage(const os2host::ResolvedPath& r, std::string_view name, APIRET* 
 // reaped here, so the program belongs to no one and leaves no zombie
 // behind. Otherwise it is the caller's own child, for waitpid.
 APIRET launch(int image, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-              const std::string& cwd, const std::function<void()>& announce, bool detach, int* pid)
+              const std::string& cwd, const std::function<void()>& announce, bool detach, int* pid,
+              int lxImage = -1)
 {
     std::vector<char*> av, ev;
     for (const std::string& a : argv)
@@ -164,8 +183,13 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
                 // The program starts where it can; its drives are unaffected.
             }
-            // Nothing of the starter's but the standard handles goes along.
+            // Nothing of the starter's but the standard handles goes along,
+            // and for the LX loader the program's image as handle 3.
+            if (lxImage >= 0 && image == kLxImageFd)
+                image = dup(image);
             syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+            if (lxImage >= 0 && (lxImage == kLxImageFd ? fcntl(lxImage, F_SETFD, 0) : dup2(lxImage, kLxImageFd)) < 0)
+                _exit(127);
             fexecve(image, av.data(), ev.data());
             int err = errno;
             (void)!write(report[1], &err, sizeof err);
@@ -211,9 +235,12 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
 }
 
 // What a started program gets: its image, argv, environment and folder.
+// An LX program's image is the loader, which gets the program's own as
+// `lxImage`.
 struct Start
 {
     int image = -1;
+    int lxImage = -1;
     std::string os2; // the program as the machine knows it
     std::vector<std::string> argv, env;
     std::string cwd;
@@ -221,8 +248,17 @@ struct Start
     {
         if (image >= 0)
             close(image);
+        if (lxImage >= 0)
+            close(lxImage);
     }
 };
+
+// The LX loader of this build, or the one OS2HOST_LX_LOADER names.
+std::string lxLoader()
+{
+    const char* set = getenv("OS2HOST_LX_LOADER");
+    return set && *set ? set : OS2HOST_LX_LOADER;
+}
 
 // Finds the program and prepares its start: `inputs` is its argument
 // string, split into argv as the OS/2 C runtime splits it; `envBlock` an
@@ -240,13 +276,25 @@ APIRET prepareStart(const std::string& program, const std::string& inputs, const
         return ERROR_FILE_NOT_FOUND;
     if (r.isDir)
         return ERROR_ACCESS_DENIED;
-    st->image = programImage(r, lastName(r.os2), &rc);
+    bool lx = false;
+    st->image = programImage(r, lastName(r.os2), &lx, &rc);
     if (st->image < 0)
         return rc;
     st->os2 = r.os2;
 
     st->argv = splitArguments(inputs, os2host::settings().codePage);
     st->argv.insert(st->argv.begin(), r.os2);
+    if (lx) {
+        // The loader runs it; without one the machine cannot run LX programs.
+        std::string loader = lxLoader();
+        int fd = open(loader.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return ERROR_BAD_EXE_FORMAT;
+        st->lxImage = st->image;
+        st->image = fd;
+        st->argv[0] = "/proc/self/fd/" + std::to_string(kLxImageFd);
+        st->argv.insert(st->argv.begin(), loader);
+    }
 
     std::vector<std::string>& env = st->env;
     for (char** e = environ; e && *e; ++e)
@@ -297,7 +345,7 @@ APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& progr
     if (rc != NO_ERROR)
         return rc;
     int pid = 0;
-    rc = launch(st.image, st.argv, st.env, st.cwd, announce, true, &pid);
+    rc = launch(st.image, st.argv, st.env, st.cwd, announce, true, &pid, st.lxImage);
     if (rc != NO_ERROR)
         return rc;
     if (sid)
@@ -396,7 +444,7 @@ APIRET DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ pArg, PCS
         rc = dos::prepareStart(program, inputs, pEnv, &st);
         if (rc == NO_ERROR)
             rc = dos::launch(st.image, st.argv, st.env, st.cwd, [&] { journalExec(NO_ERROR); announced = true; },
-                             execFlag == EXEC_ASYNC, &pid);
+                             execFlag == EXEC_ASYNC, &pid, st.lxImage);
         if (rc != NO_ERROR && pid > 0 && execFlag != EXEC_ASYNC)
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }

@@ -2,6 +2,7 @@
 // except those of the data pages and the non-resident names, which count
 // from the start of the file.
 #include "lx_image.h"
+#include "lx_signature.h"
 
 #include <cstring>
 
@@ -74,12 +75,8 @@ uint32_t le32(const uint8_t* p)
 
 size_t headerOffset(const uint8_t* data, size_t size)
 {
-    if (size >= 2 && data[0] == 'M' && data[1] == 'Z')
-    {
-        if (size < 0x40) return 0;
-        return le32(data + 0x3C);
-    }
-    return 0;
+    long at = lxHeaderOffset(data, size);
+    return at < 0 ? size : (size_t)at;
 }
 
 struct Header
@@ -389,7 +386,7 @@ const Entry* Image::entry(uint32_t ordinal) const
 bool isLx(const uint8_t* data, size_t size)
 {
     size_t hdr = headerOffset(data, size);
-    return hdr < size && size - hdr >= kHeaderSize && data[hdr] == 'L' && data[hdr + 1] == 'X';
+    return hdr < size && size - hdr >= kHeaderSize && lxSignature(data + hdr, size - hdr);
 }
 
 bool readImage(const uint8_t* data, size_t size, Image* out, std::string* error)

@@ -45,6 +45,16 @@ class Loader : public ::testing::Test
         return out;
     }
 
+    // The lines of EXEC.EXE's output that tell how a program ended.
+    static std::string endings(const fs::path& file)
+    {
+        std::istringstream in(qmtest::Machine::readFile(file));
+        std::string line, out;
+        while (std::getline(in, line))
+            if (line.find(".EXE rc=") != std::string::npos) out += line + "\n";
+        return out;
+    }
+
     qmtest::Machine m;
 };
 
@@ -107,5 +117,34 @@ TEST_F(Loader, AFileThatIsNoLxProgramIsRefused)
     ASSERT_EQ(lx.size(), 1u);
     EXPECT_EQ(lx[0]["action"], "load");
     EXPECT_NE(lx[0]["what"].find("not an LX executable"), std::string::npos) << lx[0]["what"];
+}
+TEST_F(Loader, AnLxProgramStartsLxProgramsThroughTheLoader)
+{
+    for (const char* p : {"ENTRY.EXE", "TRAP.EXE", "UNKNOWN.EXE"})
+        fs::copy_file(kPrograms / p, m.drive('A') / p);
+    fs::path out = m.root() / "exec.txt";
+    EXPECT_EQ(run("EXEC.EXE", {"ENTRY.EXE TRAP.EXE UNKNOWN.EXE"}, out), 0);
+    // The started programs share the output; the starter's lines are its own.
+    EXPECT_EQ(endings(out), "ENTRY.EXE rc=0 term=0 result=42\n"
+                            "TRAP.EXE rc=0 term=2 result=0\n" // TC_TRAP
+                            "UNKNOWN.EXE rc=0 term=2 result=0\n");
+    auto starts = m.events("start", "LXENTRY");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["argv"], R"(["A:\\ENTRY.EXE","x","y"])");
+    EXPECT_EQ(starts[0]["cmdline"], "x y");
+}
+
+TEST_F(Loader, WithoutTheLoaderAnLxProgramIsNotRun)
+{
+    fs::copy_file(kPrograms / "ENTRY.EXE", m.drive('A') / "ENTRY.EXE");
+    fs::path copy = m.drive('A') / "EXEC.EXE";
+    fs::copy_file(kPrograms / "EXEC.EXE", copy);
+    fs::path out = m.root() / "exec.txt";
+    // The starter itself runs; the program it starts finds no loader.
+    std::vector<std::string> args = {"-c", "OS2HOST_LX_LOADER=/nonexistent/os2lx exec \"$0\" \"$@\" > \"$OUT\"",
+                                     kLoader.string(), copy.string(), "ENTRY.EXE"};
+    EXPECT_EQ(m.run("/bin/sh", args, m.drive('A'), {{"OUT", out.string()}}), 0);
+    EXPECT_EQ(endings(out), "ENTRY.EXE rc=193 term=99 result=99\n"); // ERROR_BAD_EXE_FORMAT
+    EXPECT_TRUE(m.events("start", "LXENTRY").empty());
 }
 } // namespace
