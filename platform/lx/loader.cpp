@@ -38,6 +38,11 @@ std::string hex(uint32_t v)
     return buf;
 }
 
+bool mapped(const Object& o)
+{
+    return !(o.flags & kObjResource);
+}
+
 // What a fixup's target resolves to: a flat address (32-bit targets), or a
 // 16:16 pointer for a 16-bit import.
 bool target(const Image& img, const Fixup& f, uint32_t* value, LoadProblem* problem)
@@ -90,6 +95,8 @@ bool target(const Image& img, const Fixup& f, uint32_t* value, LoadProblem* prob
 bool applyFixup(const Image& img, const Fixup& f, LoadProblem* problem)
 {
     const Object& o = img.objects[f.object];
+    if (!mapped(o))
+        return problemOf(problem, "fixup", "a fixup lies in resource object " + std::to_string(f.object + 1));
     uint32_t value = 0;
     if (!target(img, f, &value, problem)) return false;
     problem->module.clear();
@@ -155,12 +162,18 @@ int protectionOf(uint32_t flags)
 }
 } // namespace
 
+const void* resourceData(const Image& img, const ResourceEntry& r)
+{
+    const Object& o = img.objects[r.object - 1];
+    return mapped(o) ? (const void*)(uintptr_t)(o.base + r.offset) : (const void*)(o.bytes.data() + r.offset);
+}
+
 bool placeImage(const Image& img, LoadProblem* problem)
 {
     for (size_t i = 0; i < img.objects.size(); ++i)
     {
         const Object& o = img.objects[i];
-        if (o.bytes.empty()) continue;
+        if (o.bytes.empty() || !mapped(o)) continue;
         if (o.base % kPageSize || o.base < kPageSize || o.base >= kArenaEnd || kArenaEnd - o.base < o.bytes.size())
             return problemOf(problem, "load", "object " + std::to_string(i + 1) + " at " + hex(o.base) +
                                                   " lies outside the private arena");
@@ -178,7 +191,7 @@ bool placeImage(const Image& img, LoadProblem* problem)
     for (const Fixup& f : img.fixups)
         if (!applyFixup(img, f, problem)) return false;
     for (const Object& o : img.objects)
-        if (!o.bytes.empty()) mprotect((void*)(uintptr_t)o.base, o.bytes.size(), protectionOf(o.flags));
+        if (!o.bytes.empty() && mapped(o)) mprotect((void*)(uintptr_t)o.base, o.bytes.size(), protectionOf(o.flags));
     return true;
 }
 

@@ -19,7 +19,11 @@ struct LoadProblem
     std::string name;
 };
 
-// Maps and fixes up every object. False with *problem on the first fault.
+// Maps and fixes up every object but the resource objects, which stay in
+// `img`. False with *problem on the first fault.
 bool placeImage(const Image& img, LoadProblem* problem);
+
+// Where a resource's bytes are once the image is placed.
+const void* resourceData(const Image& img, const ResourceEntry& r);
 
 } // namespace lx

@@ -17,6 +17,7 @@
 #include "host.h"
 #include "loader.h"
 #include "lx_image.h"
+#include "resources.h"
 #include "run.h"
 
 namespace
@@ -85,6 +86,9 @@ int main()
         os2host::journal("lx", f);
         lx::endAsTrap("", "", SIGSEGV);
     }
+    // Module handle 0 is the program: its resources are the module's.
+    for (const lx::ResourceEntry& r : img.resources)
+        os2host::registerOs2Resource(0, r.type, r.id, lx::resourceData(img, r), r.size);
     lx::catchTraps(img);
     lx::enterProgram(img);
 }

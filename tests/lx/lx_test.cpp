@@ -147,4 +147,29 @@ TEST_F(Loader, WithoutTheLoaderAnLxProgramIsNotRun)
     EXPECT_EQ(endings(out), "ENTRY.EXE rc=193 term=99 result=99\n"); // ERROR_BAD_EXE_FORMAT
     EXPECT_TRUE(m.events("start", "LXENTRY").empty());
 }
+TEST_F(Loader, APmProgramsResourcesWindowsAndDialogsWork)
+{
+    // Its string table in bundles, a user resource, a window procedure the
+    // layer calls with the message's parameters, and a dialog from the
+    // binary template, answered by the input script.
+    m.writeFile(m.root() / "input.txt", "dialog 100: text 102 \"typed in\"; press 1\n");
+    fs::path out = m.root() / "pm.txt";
+    fs::copy_file(kPrograms / "PM.EXE", m.drive('A') / "PM.EXE");
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > \"$OUT\"", kLoader.string(),
+                                     (m.drive('A') / "PM.EXE").string()};
+    EXPECT_EQ(m.run("/bin/sh", args, m.drive('A'),
+                    {{"OUT", out.string()}, {"OS2HOST_INPUT", (m.root() / "input.txt").string()}}),
+              0);
+    EXPECT_EQ(qmtest::Machine::readFile(out), "string17=seventeen length=9\n"
+                                              "string1=one\n"
+                                              "payload=payload bytes size=14\n"
+                                              "sent=12034\n"
+                                              "typed=typed in\n"
+                                              "label=~Label\n"
+                                              "dialog=7\n");
+    auto dialogs = m.events("dialog", "LXPM");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]["template"], "100");
+    EXPECT_EQ(dialogs[0]["result"], "7");
+}
 } // namespace
