@@ -1,8 +1,8 @@
 # The 32-bit build of the host layer, in which the LX loader runs OS/2
 # programs: the same compilers with -m32 and Debian's i386 libraries.
 # Open Watcom code keeps its stack 4-byte aligned, so every function the
-# layer enters from a program realigns its own (-mstackrealign).
-# Files and times as large as on the 64-bit host.
+# layer enters from a program realigns its own (-mstackrealign). Files and
+# times are as large as on the 64-bit host.
 set(CMAKE_C_FLAGS_INIT "-m32 -mstackrealign -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
 set(CMAKE_CXX_FLAGS_INIT "-m32 -mstackrealign -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
 set(CMAKE_ASM_FLAGS_INIT "-m32")

@@ -4,4 +4,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/deps.sh --tests
+# The 32-bit build first: the default build's tests start LX programs
+# through its loader.
+cmake --workflow --preset i386
 cmake --workflow --preset default

@@ -10,13 +10,13 @@ namespace lx
 {
 namespace
 {
-uint16_t segment(uint32_t entry, uint32_t base, uint32_t limit, bool code16)
+uint16_t segment(uint32_t entry, uint32_t base, uint32_t limit, bool code16, bool bits32)
 {
     user_desc d{};
     d.entry_number = entry;
     d.base_addr = base;
     d.limit = limit;
-    d.seg_32bit = code16 ? 0 : 1;
+    d.seg_32bit = bits32 ? 1 : 0;
     d.contents = code16 ? MODIFY_LDT_CONTENTS_CODE : MODIFY_LDT_CONTENTS_DATA;
     d.read_exec_only = 0;
     d.limit_in_pages = 0;
@@ -29,12 +29,19 @@ uint16_t segment(uint32_t entry, uint32_t base, uint32_t limit, bool code16)
 
 uint16_t ldtDataSegment(uint32_t entry, uint32_t base, uint32_t limit)
 {
-    return segment(entry, base, limit, false);
+    return segment(entry, base, limit, false, true);
 }
 
 uint16_t ldtCode16Segment(uint32_t entry, uint32_t base, uint32_t limit)
 {
-    return segment(entry, base, limit, true);
+    return segment(entry, base, limit, true, false);
+}
+
+bool makeTile(uint32_t selector)
+{
+    uint32_t entry = selector >> 3;
+    if ((selector & 4) == 0 || entry == 0 || entry >= kLdtEntryFs) return false;
+    return segment(entry, entry << 16, 0xFFFF, false, false) != 0;
 }
 
 } // namespace lx

@@ -40,6 +40,7 @@ namespace lx
 namespace
 {
 const Image* g_image = nullptr;
+constexpr greg_t kTrapGeneralProtection = 13;
 
 std::string hex(uint32_t v, int digits)
 {
@@ -63,10 +64,14 @@ std::string placeOf(uint32_t address)
 
 void onTrap(int sig, siginfo_t* info, void* context)
 {
+    const mcontext_t& m = ((ucontext_t*)context)->uc_mcontext;
+    // A tile's selector loaded for the first time: the tile is made and the
+    // instruction runs again.
+    if (sig == SIGSEGV && m.gregs[REG_TRAPNO] == kTrapGeneralProtection && makeTile((uint32_t)m.gregs[REG_ERR]))
+        return;
     // A second fault while reporting, or a report that hangs, still ends it.
     std::signal(sig, SIG_DFL);
     alarm(5);
-    const mcontext_t& m = ((ucontext_t*)context)->uc_mcontext;
     uint32_t cs = (uint32_t)m.gregs[REG_CS] & 0xFFFF, eip = (uint32_t)m.gregs[REG_EIP];
     std::string module;
     uint32_t ordinal = 0;
@@ -74,7 +79,9 @@ void onTrap(int sig, siginfo_t* info, void* context)
     {
         os2host::JsonFields f;
         f.add("action", "import").add("import", module + "." + std::to_string(ordinal));
+        const char* name = ordinalName(module, ordinal);
         f.add("what", "the program called " + module + "." + std::to_string(ordinal) +
+                          (name ? std::string(" (") + name + ")" : std::string()) +
                           ", a 16-bit entry point the host layer does not provide");
         os2host::journal("lx", f);
         endAsTrap("", "", SIGSEGV);

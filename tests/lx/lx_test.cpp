@@ -172,4 +172,23 @@ TEST_F(Loader, APmProgramsResourcesWindowsAndDialogsWork)
     EXPECT_EQ(dialogs[0]["template"], "100");
     EXPECT_EQ(dialogs[0]["result"], "7");
 }
+TEST_F(Loader, ACalled16BitEntryPointEndsTheProgramAsAnUnknownImport)
+{
+    fs::path out = m.root() / "stub16.txt";
+    EXPECT_EQ(run("STUB16.EXE", {}, out), -1);
+    EXPECT_EQ(qmtest::Machine::readFile(out), "calling\n"); // it loaded, and ran up to the call
+    auto lx = m.events("lx", "LXSTUB16");
+    ASSERT_EQ(lx.size(), 1u);
+    EXPECT_EQ(lx[0]["action"], "import");
+    EXPECT_EQ(lx[0]["import"], "KBDCALLS.4");
+    EXPECT_NE(lx[0]["what"].find("KBD16CHARIN"), std::string::npos) << lx[0]["what"];
+    EXPECT_TRUE(m.events("exit", "LXSTUB16").empty());
+}
+
+TEST_F(Loader, TiledSelectorsReachTheFlatMemory)
+{
+    fs::path out = m.root() / "tile.txt";
+    EXPECT_EQ(run("TILE.EXE", {}, out), 0);
+    EXPECT_EQ(qmtest::Machine::readFile(out), "12345678\nCAFEF00D\n"); // its data and its stack
+}
 } // namespace
