@@ -113,7 +113,11 @@ bool hostModule(const std::string& module)
 uint32_t bindFunction(const char* name)
 {
     void* fn = dlsym(RTLD_DEFAULT, name);
-    if (!fn) return 0;
+    return fn ? bindAddress(fn) : 0;
+}
+
+uint32_t bindAddress(const void* fn)
+{
     return makeThunk((uint32_t)(uintptr_t)fn);
 }
 

@@ -18,6 +18,8 @@ bool hostModule(const std::string& module);
 // The address a 32-bit import binds to: a thunk into the layer's function
 // of that name, or 0 when the layer lacks it.
 uint32_t bindFunction(const char* name);
+// The same for a function's address (DosQueryProcAddr of a layer library).
+uint32_t bindAddress(const void* fn);
 
 // A 16:16 pointer (selector << 16 | offset) to a stub in a 16-bit code
 // segment: a call to it ends the program as an unknown import of

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bind.h"
 #include "host.h"
 #include "loader.h"
 #include "lx_image.h"
@@ -55,6 +56,14 @@ extern "C" __attribute__((visibility("default"))) void Os2LoaderProgram(int* arg
     g_file = (*argv)[1];
     --*argc;
     ++*argv;
+}
+
+// Called by DosQueryProcAddr: the program calls a layer library's function
+// through a thunk, as it calls its imports.
+extern "C" __attribute__((visibility("default"))) PFN Os2LoaderEntry(PFN fn)
+{
+    uint32_t thunk = lx::bindAddress((const void*)fn);
+    return thunk ? (PFN)(uintptr_t)thunk : fn;
 }
 
 int main()

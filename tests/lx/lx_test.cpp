@@ -191,4 +191,15 @@ TEST_F(Loader, TiledSelectorsReachTheFlatMemory)
     EXPECT_EQ(run("TILE.EXE", {}, out), 0);
     EXPECT_EQ(qmtest::Machine::readFile(out), "12345678\nCAFEF00D\n"); // its data and its stack
 }
+TEST_F(Loader, ALibraryLoadedAtRunTimeIsCalledByName)
+{
+    // The multimedia stand-in, found among the layer's own libraries.
+    fs::path out = m.root() / "mdm.txt";
+    EXPECT_EQ(run("MDM.EXE", {}, out), 0);
+    EXPECT_EQ(qmtest::Machine::readFile(out), "The command is not recognized."); // MCIERR 5005's text
+    auto loads = m.events("module", "LXMDM");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0]["name"], "MDM");
+    EXPECT_EQ(loads[0]["rc"], "0");
+}
 } // namespace
