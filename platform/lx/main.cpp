@@ -7,6 +7,7 @@
 // argv[0] is the program's OS/2 path, its arguments the ones that follow.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
@@ -82,6 +83,9 @@ int main()
         lx::endAsTrap("load", std::string(g_file) + ": " + error, SIGSEGV);
     file.clear();
     file.shrink_to_fit();
+    // A program started by the layer comes as an inherited descriptor,
+    // which is no handle of the program's.
+    if (std::strncmp(g_file, "/proc/self/fd/", 14) == 0) close(std::atoi(g_file + 14));
     Os2DeclareModule(img.moduleName.c_str());
     if (img.isLibrary()) lx::endAsTrap("load", std::string(g_file) + " is a library, not a program", SIGSEGV);
     lx::LoadProblem problem;

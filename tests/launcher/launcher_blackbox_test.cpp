@@ -75,13 +75,13 @@ class LauncherTest : public ::testing::Test
 // quickly; the files are kept where the deleter would remove them.
 std::string keepPayload(const std::string& dir)
 {
-    return "[faults]\nDosExecPgm " + dir + "~INS0463.~MP = 2\nDosExecPgm " + dir +
+    return "[faults]\nDosStartSession " + dir + "~INS0463.~MP = 2\nDosStartSession " + dir +
            "~INS0463.EXE = 2\nDosDelete " + dir + "~INS0363.~MP = 5\nDosDelete " + dir +
            "~INS0463.~MP = 5\nDosDelete " + dir + "~INS0463.EXE = 5\n";
 }
 std::string quickDeleter(const std::string& dir)
 {
-    return "[faults]\nDosExecPgm " + dir + "~INS0463.~MP = 2\nDosExecPgm " + dir +
+    return "[faults]\nDosStartSession " + dir + "~INS0463.~MP = 2\nDosStartSession " + dir +
            "~INS0463.EXE = 2\n";
 }
 } // namespace
@@ -117,12 +117,15 @@ TEST_F(LauncherTest, WholeChainRemovesThePayload)
     start("");
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
-    // the deleter starts the engine with the launcher's arguments, joined
-    auto del = machine->events("exec", "QM20DEL");
+    // the deleter starts the engine with the launcher's arguments, joined,
+    // in an independent PM session titled with the engine's path
+    auto del = machine->events("session", "QM20DEL");
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0]["program"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(del[0]["title"], "C:\\TEMP\\~INS0463.~MP");
     EXPECT_EQ(del[0]["inputs"], "-fA:\\SETUP.INS -cx -xC:\\TEMP\\ ");
-    EXPECT_EQ(del[0]["mode"], "2");
+    EXPECT_EQ(del[0]["type"], "3");
+    EXPECT_EQ(del[0]["related"], "0");
     EXPECT_EQ(del[0]["rc"], "0");
     // the engine dismisses the logo with a sent broadcast to the frames
     auto b = machine->events("broadcast", "QM20INST");
@@ -149,7 +152,7 @@ TEST_F(LauncherTest, EngineOptionWritesTheExeAndTheDeleterStartsIt)
     ASSERT_TRUE(machine->waitForExit("QM20DEL"));
     EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"),
               (std::vector<std::string>{"~INS0363.~MP", "~INS0463.EXE"}));
-    auto del = machine->events("exec", "QM20DEL");
+    auto del = machine->events("session", "QM20DEL");
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0]["program"], "C:\\TEMP\\~INS0463.EXE");
     EXPECT_EQ(del[0]["inputs"], "-e -fA:\\SETUP.INS -cx -xC:\\TEMP\\ ");
@@ -507,10 +510,10 @@ TEST_F(LauncherTest, EngineOptionThatGivesWayIsNotActedOn)
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
     ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
-    auto exec = machine->events("exec", "QM20DEL");
-    ASSERT_EQ(exec.size(), 1u);
-    EXPECT_EQ(exec[0]["program"], "C:\\TEMP\\~INS0463.~MP");
-    EXPECT_EQ(exec[0]["rc"], "0");
+    auto del = machine->events("session", "QM20DEL");
+    ASSERT_EQ(del.size(), 1u);
+    EXPECT_EQ(del[0]["program"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(del[0]["rc"], "0");
     EXPECT_TRUE(machine->events("msgbox").empty());
     EXPECT_EQ(machine->events("exit", "QM20INST").size(), 1u);
 }

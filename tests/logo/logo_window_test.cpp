@@ -192,7 +192,7 @@ TEST_F(LogoWindowTest, DismissEarlyWaitsDismissLateGoesAtOnce)
 {
     for (long after : {500L, 3000L})
     {
-        machine = std::make_unique<Machine>("[faults]\nDosExecPgm C:\\TEMP\\~INS0463.~MP = 2\n");
+        machine = std::make_unique<Machine>("[faults]\nDosStartSession C:\\TEMP\\~INS0463.~MP = 2\n");
         Put("setup.lgo", "Tarix\n");
         exe = machine->install("QM20SET.EXE", 'A');
         machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
