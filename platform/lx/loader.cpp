@@ -38,6 +38,12 @@ std::string hex(uint32_t v)
     return buf;
 }
 
+// The tile that holds a flat address (ldt.h): made on first use.
+uint16_t tileSelector(uint32_t address)
+{
+    return (uint16_t)((address >> 16) << 3 | 7);
+}
+
 bool mapped(const Object& o)
 {
     return !(o.flags & kObjResource);
@@ -137,14 +143,22 @@ bool applyFixup(const Image& img, const Fixup& f, LoadProblem* problem)
         return true;
     }
     case kSrcPointer1616:
-        if (f.kind == kTargetImportOrdinal || f.kind == kTargetImportName)
+    {
+        // A 16-bit import's stub comes as a 16:16 pointer already; a flat
+        // address becomes its tiled 16:16 address.
+        bool import = f.kind == kTargetImportOrdinal || f.kind == kTargetImportName;
+        uint16_t off = (uint16_t)value, sel = import ? (uint16_t)(value >> 16) : tileSelector(value);
+        std::memcpy(p, &off, 2);
+        std::memcpy(p + 2, &sel, 2);
+        return true;
+    }
+    case kSrcSelector16:
+        if (f.kind == kTargetImportOrdinal || f.kind == kTargetImportName) break;
         {
-            uint16_t off = (uint16_t)value, sel = (uint16_t)(value >> 16);
-            std::memcpy(p, &off, 2);
-            std::memcpy(p + 2, &sel, 2);
-            return true;
+            uint16_t sel = tileSelector(value);
+            std::memcpy(p, &sel, 2);
         }
-        break;
+        return true;
     default:
         break;
     }

@@ -1,5 +1,7 @@
 #include "machine_harness.h"
 
+#include "lx_signature.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -150,9 +152,57 @@ bool parseEvent(const std::string& line, Event* out)
     }
 }
 
-fs::path builtProgram(const std::string& name)
+namespace
 {
+bool productProgram(const std::string& name)
+{
+    for (const char* p : {"QM20SET.EXE", "TXOS2INS.EXE", "QM20DEL.EXE", "QM20INST.EXE"})
+        if (name == p)
+            return true;
+    return false;
+}
+} // namespace
+
+std::string buildName(Build build)
+{
+    return build == Build::Os2 ? "Os2" : "Linux";
+}
+
+std::string os2BuildMissing()
+{
+    if (!fs::exists(fs::path(QM_OS2_PROGRAMS) / "QM20SET.EXE"))
+        return "no OS/2 build in " QM_OS2_PROGRAMS " (scripts/build-os2.sh makes it)";
+    if (!fs::exists(QM_LX_LOADER))
+        return "no LX loader at " QM_LX_LOADER " (cmake --workflow --preset i386 builds it)";
+    return {};
+}
+
+bool os2BuildRequired()
+{
+    const char* v = std::getenv("QM_TEST_OS2");
+    return v && std::string(v) == "required";
+}
+
+fs::path builtProgram(const std::string& name, Build build)
+{
+    if (build == Build::Os2 && productProgram(name))
+        return fs::path(QM_OS2_PROGRAMS) / name;
     return fs::path(QM_BIN_DIR) / name;
+}
+
+bool isLxProgram(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    uint8_t head[0x40] = {};
+    in.read((char*)head, sizeof head);
+    long at = lx::lxHeaderOffset(head, (size_t)in.gcount());
+    if (at < 0)
+        return false;
+    in.clear();
+    in.seekg(at);
+    uint8_t sig[2] = {};
+    in.read((char*)sig, 2);
+    return in.gcount() == 2 && lx::lxSignature(sig, 2);
 }
 
 Machine::Machine(const std::string& ini)
@@ -207,7 +257,7 @@ fs::path Machine::install(const std::string& program, char driveLetter, const st
     fs::path dir = drive(driveLetter) / folder;
     fs::create_directories(dir);
     fs::path to = dir / (as.empty() ? program : as);
-    fs::copy_file(builtProgram(program), to, fs::copy_options::overwrite_existing);
+    fs::copy_file(builtProgram(program, build_), to, fs::copy_options::overwrite_existing);
     return to;
 }
 
@@ -245,6 +295,11 @@ int Machine::spawn(const fs::path& program, const std::vector<std::string>& args
     envp.push_back(nullptr);
     std::string prog = program.string();
     std::vector<std::string> argText{prog};
+    if (isLxProgram(program))
+    {
+        prog = QM_LX_LOADER;
+        argText.insert(argText.begin(), prog);
+    }
     argText.insert(argText.end(), args.begin(), args.end());
     for (std::string& s : argText)
         argv.push_back(s.data());
