@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "argsplit.h"
 #include "bind.h"
 #include "host.h"
 #include "loader.h"
@@ -57,6 +58,20 @@ extern "C" __attribute__((visibility("default"))) void Os2LoaderProgram(int* arg
     g_file = (*argv)[1];
     --*argc;
     ++*argv;
+    // Started from a host shell, the program has arguments but no raw
+    // command line, which is all an OS/2 program gets: the line is made so
+    // that the C runtime's split gives those arguments back.
+    if (!getenv("OS2HOST_CMDLINE"))
+    {
+        std::string line;
+        for (int i = 1; i < *argc; ++i)
+        {
+            std::string_view a = (*argv)[i];
+            bool plain = !a.empty() && a.find_first_of(" \t\"") == std::string_view::npos;
+            line += (i > 1 ? " " : "") + (plain ? std::string(a) : dos::quoteArgument(a));
+        }
+        setenv("OS2HOST_CMDLINE", line.c_str(), 1);
+    }
 }
 
 // Called by DosQueryProcAddr: the program calls a layer library's function

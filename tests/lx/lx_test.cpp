@@ -64,7 +64,7 @@ TEST_F(Loader, EntersTheProgramAsOs2Does)
     EXPECT_EQ(run("ENTRY.EXE", {"-f", "two words"}, out), 42);
     auto r = report(out);
     EXPECT_EQ(r["program"], "A:\\ENTRY.EXE");
-    EXPECT_EQ(r["args"], "-f two words");
+    EXPECT_EQ(r["args"], "-f \"two words\""); // a command line that splits into the arguments given
     EXPECT_EQ(r["env"], "pib");
     EXPECT_EQ(r["cmd"], "pib");
     EXPECT_EQ(r["fs"], "tib");
@@ -76,7 +76,7 @@ TEST_F(Loader, EntersTheProgramAsOs2Does)
     auto starts = m.events("start", "LXENTRY");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0]["argv"], R"(["A:\\ENTRY.EXE","-f","two words"])");
-    EXPECT_EQ(starts[0]["cmdline"], "-f two words");
+    EXPECT_EQ(starts[0]["cmdline"], "-f \"two words\"");
     auto exits = m.events("exit", "LXENTRY");
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0]["code"], "42");
@@ -123,7 +123,7 @@ TEST_F(Loader, AnLxProgramStartsLxProgramsThroughTheLoader)
     for (const char* p : {"ENTRY.EXE", "TRAP.EXE", "UNKNOWN.EXE"})
         fs::copy_file(kPrograms / p, m.drive('A') / p);
     fs::path out = m.root() / "exec.txt";
-    EXPECT_EQ(run("EXEC.EXE", {"ENTRY.EXE TRAP.EXE UNKNOWN.EXE"}, out), 0);
+    EXPECT_EQ(run("EXEC.EXE", {"ENTRY.EXE", "TRAP.EXE", "UNKNOWN.EXE"}, out), 0);
     // The started programs share the output; the starter's lines are its own.
     EXPECT_EQ(endings(out), "ENTRY.EXE rc=0 term=0 result=42\n"
                             "TRAP.EXE rc=0 term=2 result=0\n" // TC_TRAP
