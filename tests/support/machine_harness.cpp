@@ -190,6 +190,11 @@ fs::path builtProgram(const std::string& name, Build build)
     return fs::path(QM_BIN_DIR) / name;
 }
 
+std::string lxLoader()
+{
+    return QM_LX_LOADER;
+}
+
 bool isLxProgram(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -297,7 +302,7 @@ int Machine::spawn(const fs::path& program, const std::vector<std::string>& args
     std::vector<std::string> argText{prog};
     if (isLxProgram(program))
     {
-        prog = QM_LX_LOADER;
+        prog = lxLoader();
         argText.insert(argText.begin(), prog);
     }
     argText.insert(argText.end(), args.begin(), args.end());

@@ -106,5 +106,7 @@ class Machine
 std::filesystem::path builtProgram(const std::string& name, Build build = Build::Linux);
 // True when the file is an LX executable.
 bool isLxProgram(const std::filesystem::path& file);
+// The LX loader that runs them.
+std::string lxLoader();
 
 } // namespace qmtest
