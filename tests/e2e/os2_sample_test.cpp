@@ -19,16 +19,16 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Run
+struct Installation
 {
     fs::path root;
     int code = -1;
 };
 
 // One run of the command on a machine of its own, from `disk`.
-Run install(const fs::path& root, const fs::path& disk)
+Installation install(const fs::path& root, const fs::path& disk)
 {
-    Run r{root};
+    Installation r{root};
     fs::create_directories(root / "c" / "TEMP");
     std::ofstream(root / "m.ini") << "[drives]\nC = c\n";
     std::ofstream(root / "input.txt") << "dialog 1: check 2002; check 2003; text 3001 \"C:\\TARIX\"; press 1\n";
@@ -103,18 +103,18 @@ TEST(Os2Sample, InstallsAsTheLinuxBuildDoes)
     for (const char* p : {"QM20SET.EXE", "TXOS2INS.EXE"})
         fs::copy_file(qmtest::builtProgram(p, qmtest::Build::Os2), disk / p, fs::copy_options::overwrite_existing);
 
-    Run linux = install(root / "linux", SAMPLE_DISK);
-    Run os2 = install(root / "os2", disk);
-    EXPECT_EQ(linux.code, 0) << qmtest::Machine::readFile(linux.root / "stderr.txt");
-    EXPECT_EQ(os2.code, 0) << qmtest::Machine::readFile(os2.root / "stderr.txt");
+    Installation onLinux = install(root / "linux", SAMPLE_DISK);
+    Installation onOs2 = install(root / "os2", disk);
+    EXPECT_EQ(onLinux.code, 0) << qmtest::Machine::readFile(onLinux.root / "stderr.txt");
+    EXPECT_EQ(onOs2.code, 0) << qmtest::Machine::readFile(onOs2.root / "stderr.txt");
 
     // The same files, devices (MMPM2.INI) and desktop object (DESKTOP.INI).
-    auto linuxFiles = filesUnder(linux.root / "c"), os2Files = filesUnder(os2.root / "c");
+    auto linuxFiles = filesUnder(onLinux.root / "c"), os2Files = filesUnder(onOs2.root / "c");
     EXPECT_EQ(linuxFiles, os2Files);
     EXPECT_TRUE(linuxFiles.count("MMOS2/MMPM2.INI"));
 
-    auto want = sequences(linux.root / "out" / "journal.jsonl");
-    auto got = sequences(os2.root / "out" / "journal.jsonl");
+    auto want = sequences(onLinux.root / "out" / "journal.jsonl");
+    auto got = sequences(onOs2.root / "out" / "journal.jsonl");
     for (const char* module : {"QM20SET", "QM20DEL", "QM20INST", "TXOS2INS"})
     {
         SCOPED_TRACE(module);
