@@ -100,12 +100,12 @@ static int Substitute(const char* in, char* out, ULONG size, const char* tooLong
     for (const char* p = in; *p;)
     {
         const char* piece = p;
-        ULONG length = 1;
+        ULONG length = (ULONG)(ProgNextChar(p) - p);
         if (*p == '%')
         {
             const char* end = p + 1;
             while (*end && *end != '%')
-                end++;
+                end = ProgNextChar(end);
             if (*end != '%')
             {
                 ReportLine("Unclosed % in the installation script:");
@@ -127,7 +127,7 @@ static int Substitute(const char* in, char* out, ULONG size, const char* tooLong
             p = end + 1;
         }
         else
-            p++;
+            p += length;
         if (n + length >= size)
         {
             ReportLine(tooLong);
@@ -141,8 +141,9 @@ static int Substitute(const char* in, char* out, ULONG size, const char* tooLong
 }
 
 // Splits a line into words: blanks separate, double quotes group (and are
-// dropped). Values are put in afterwards, into each word: a value is always
-// one word, whatever blanks it holds. Returns the word count, or -1.
+// dropped); a quote left open is an error, since where the word ends is
+// then a guess. Values are put in afterwards, into each word: a value is
+// always one word, whatever blanks it holds. Returns the word count, or -1.
 static int SplitWords(const char* line, Step* step)
 {
     char word[LINE_SIZE];
@@ -163,11 +164,18 @@ static int SplitWords(const char* line, Step* step)
         int quoted = 0;
         while (*p && (quoted || (*p != ' ' && *p != '\t')))
         {
+            const char* next = ProgNextChar(p);
             if (*p == '"')
                 quoted = !quoted;
             else
-                word[n++] = *p; // the line fits LINE_SIZE, so does a word of it
-            p++;
+                while (p < next)
+                    word[n++] = *p++; // the line fits LINE_SIZE, so does a word of it
+            p = next;
+        }
+        if (quoted)
+        {
+            ReportLine("Unclosed quote in the installation script:");
+            return -1;
         }
         word[n] = 0;
         if (!Substitute(word, step->words[step->count++], PROG_PATH_SIZE,
@@ -449,8 +457,7 @@ static int CopyFile(const char* from, const char* to)
 static int JoinPath(char* out, const char* dir, const char* name)
 {
     StrCopyBounded(out, PROG_PATH_SIZE, dir);
-    ULONG n = StrLength(out);
-    if (n > 0 && out[n - 1] != '\\' && out[n - 1] != ':')
+    if (out[0] && !ProgEndsInSeparator(out))
         StrAppendBounded(out, PROG_PATH_SIZE, "\\");
     return StrAppendBounded(out, PROG_PATH_SIZE, name);
 }

@@ -379,6 +379,22 @@ APIRET APIENTRY DosScanEnv(PCSZ pszName, PSZ* ppszValue);
 #endif
 #endif
 
+/* ---- Semaphores ---------------------------------------------------------------------- */
+#ifdef INCL_DOSSEMAPHORES
+#define DC_SEM_SHARED 1
+#define DCE_POSTONE 0x0800
+#define DCE_AUTORESET 0x1000
+#define SEM_IMMEDIATE_RETURN 0
+#define SEM_INDEFINITE_WAIT (-1)
+
+#ifndef RC_INVOKED
+APIRET APIENTRY DosCloseEventSem(HEV hev);
+APIRET APIENTRY DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState);
+APIRET APIENTRY DosPostEventSem(HEV hev);
+APIRET APIENTRY DosWaitEventSem(HEV hev, ULONG ulTimeout);
+#endif
+#endif
+
 /* ---- Sessions ------------------------------------------------------------------------ */
 #ifdef INCL_DOSSESMGR
 #define SSF_RELATED_INDEPENDENT 0

@@ -269,3 +269,15 @@ PCSZ WinNextChar(HAB hab, ULONG idcp, ULONG idcc, PCSZ psz)
         return psz + 2;
     return psz + 1;
 }
+
+// The bell: journaled with its type and sounded by the display. Only the
+// desktop sounds alarms, and only of the types PM has.
+BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType)
+{
+    if (hwndDesktop != HWND_DESKTOP || rgfType > WA_ERROR)
+        return FALSE;
+    if (os2host::journalOn())
+        os2host::journal("alarm", os2host::JsonFields().add("type", (int64_t)rgfType));
+    display::backend().alarm(rgfType);
+    return TRUE;
+}

@@ -566,6 +566,25 @@ TEST_F(Dos, EnvironmentAndSleep)
     EXPECT_EQ(out, want);
 }
 
+TEST_F(Dos, PrivateEventSemaphores)
+{
+    m.env["OS2HOST_CLOCK_SCALE"] = "100";
+    Lines out = m.probe({
+        "semcreate - 0 0", "semwait $ 2000", "semwait $ 0", "sempost $", "sempost $", "semwait $ 2000",
+        "semwait $ -1", "semclose $", "semwait $ 0", "sempost $", "semclose $",
+        "semcreate - 0 1", "semwait $ -1", "semclose $",
+        // none that another process could open
+        "semcreate \\SEM32\\LOGO 0 0", "semcreate - 1 0", "semcreate - 4 0"});
+    Lines want = {
+        "rc=0", "rc=640 waited=all", "rc=640 waited=all", "rc=0", "rc=299", "rc=0 waited=less",
+        "rc=0 waited=less", "rc=0", "rc=6 waited=all", "rc=6", "rc=6",
+        "rc=0", "rc=0 waited=less", "rc=0",
+        "rc=50", "rc=50", "rc=87"};
+    EXPECT_EQ(out, want);
+    m.machineFile(std::string(kOneDrive) + "[faults]\nDosWaitEventSem = 95\n");
+    EXPECT_EQ(m.probe({"semcreate - 0 0", "semwait $ 1000"}), (Lines{"rc=0", "rc=95 waited=less"}));
+}
+
 // ---- Modules -----------------------------------------------------------------------------
 
 TEST_F(Dos, LoadModuleAlongLibpath)

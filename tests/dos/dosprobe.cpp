@@ -111,7 +111,7 @@ std::vector<std::string> words(const std::string& line)
     return out;
 }
 
-ULONG lastFile = 0, lastModule = 0, lastHdir = 0;
+ULONG lastFile = 0, lastModule = 0, lastHdir = 0, lastSem = 0;
 int lastStream = 0;
 std::map<int, FILE*> streams;
 
@@ -328,6 +328,23 @@ std::string run(const std::vector<std::string>& a)
             }
             o << " access=" << hostAccess(p) << " free=" << DosFreeMem(p);
         }
+    } else if (op == "semcreate") { // name ("-": none) attributes state
+        HEV hev = kSentinel;
+        APIRET rc = DosCreateEventSem(arg(1) == "-" ? nullptr : arg(1).c_str(), &hev, number(arg(2), 0),
+                                      number(arg(3), 0));
+        if (rc == NO_ERROR)
+            lastSem = hev;
+        o << "rc=" << rc;
+    } else if (op == "sempost") {
+        o << "rc=" << DosPostEventSem(number(arg(1), lastSem));
+    } else if (op == "semclose") {
+        o << "rc=" << DosCloseEventSem(number(arg(1), lastSem));
+    } else if (op == "semwait") { // handle timeout: the result, and whether the whole timeout passed
+        ULONG timeout = number(arg(2), 0), before = 0, after = 0;
+        DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &before, sizeof before);
+        APIRET rc = DosWaitEventSem(number(arg(1), lastSem), timeout);
+        DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &after, sizeof after);
+        o << "rc=" << rc << " waited=" << (after - before >= timeout ? "all" : "less");
     } else if (op == "hold") { // size flags: the block is kept until "release"
         PVOID p = 0;
         APIRET rc = DosAllocMem(&p, number(arg(1), 0), number(arg(2), 0));

@@ -264,7 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CounterCase{"NoCounter", ""},
                       CounterCase{"CorruptCounter", "\r\n[Desktop]\r\nNextHandle=many\r\n"},
                       CounterCase{"CounterTooLow", "\r\n[Desktop]\r\nNextHandle=131073\r\n"},
-                      CounterCase{"CounterBetween", "\r\n[Desktop]\r\nNextHandle=131075\r\n"}),
+                      CounterCase{"CounterBetween", "\r\n[Desktop]\r\nNextHandle=131075\r\n"},
+                      // past the last handle: taken as missing, not as the end of all handles
+                      CounterCase{"CounterOf32Bits", "\r\n[Desktop]\r\nNextHandle=4294967296\r\n"},
+                      CounterCase{"CounterAtTheTop", "\r\n[Desktop]\r\nNextHandle=4294967295\r\n"},
+                      CounterCase{"CounterOverflows", "\r\n[Desktop]\r\nNextHandle=99999999999999999999999\r\n"},
+                      CounterCase{"NegativeCounter", "\r\n[Desktop]\r\nNextHandle=-1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserDesktop, CounterAboveEveryHandleIsUsed)

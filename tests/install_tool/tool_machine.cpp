@@ -113,6 +113,7 @@ int ToolMachine::runProgram(const std::string& program, const std::vector<std::s
         setenv("OS2HOST_INPUT", (root + "/input.txt").c_str(), 1);
         setenv("OS2HOST_DISPLAY", "headless", 1);
         setenv("OS2HOST_CLOCK_SCALE", "100", 1);
+        setenv("OS2HOST_CODEPAGE", codePage.c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
         std::vector<char*> argv;
         std::string prog = program, file = program;

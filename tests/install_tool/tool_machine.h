@@ -50,6 +50,7 @@ class ToolMachine
 
     std::string root;
     qmtest::Build build = qmtest::Build::Linux;
+    std::string codePage = "437"; // the runs' OS2HOST_CODEPAGE
 };
 
 // An INI text file on the machine: section -> key -> value, in file case.

@@ -226,6 +226,7 @@ bool idle(Waiting what, HWND hwnd)
 void noClipboardPut(const std::string&) {}
 bool noClipboardGet(std::string*) { return false; }
 void notBusy(bool) {}
+void silent(ULONG) {}
 
 } // namespace
 
@@ -244,7 +245,7 @@ namespace display
 
 const Backend headlessBackend = {
     "headless", init, noWindow, noWindow, shown, moved, noWindow, present, noFd, noEvents, idle,
-    noClipboardPut, noClipboardGet, notBusy,
+    noClipboardPut, noClipboardGet, notBusy, silent,
 };
 
 } // namespace display

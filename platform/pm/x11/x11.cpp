@@ -731,6 +731,14 @@ void busy(bool on)
     flush();
 }
 
+void alarm(ULONG)
+{
+    if (!dpy)
+        return;
+    XBell(dpy, 0);
+    flush();
+}
+
 void handle(XEvent& e)
 {
     switch (e.type)
@@ -800,6 +808,7 @@ bool idle(Waiting what, HWND hwnd)
 const Backend x11Backend = {
     "x11",     init,     windowCreated, windowDestroyed, windowShown, windowMoved, windowStacked,
     present,   eventFd,  pumpEvents,    idle,          clipboardPut,    clipboardGet, busy,
+    alarm,
 };
 
 } // namespace display
