@@ -501,6 +501,16 @@ FIELD_AT(DRIVDATA, szDeviceName, 8);
 FIELD_AT(DRIVDATA, abGeneralData, 40);
 #endif
 
+// Packed to 2 bytes: the host's pointer follows at 8 as well.
+#ifndef QM_LACKS_ENTRYFDATA
+SIZE_IS(ENTRYFDATA, LAYOUT(12, 16));
+FIELD_AT(ENTRYFDATA, cb, 0);
+FIELD_AT(ENTRYFDATA, cchEditLimit, 2);
+FIELD_AT(ENTRYFDATA, ichMinSel, 4);
+FIELD_AT(ENTRYFDATA, ichMaxSel, 6);
+FIELD_AT(ENTRYFDATA, pHWXCtlData, 8);
+#endif
+
 #ifndef QM_LACKS_DEVOPENSTRUC
 SIZE_IS(DEVOPENSTRUC, LAYOUT(36, 72));
 FIELD_AT(DEVOPENSTRUC, pszLogAddress, 0);
