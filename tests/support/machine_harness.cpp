@@ -170,8 +170,8 @@ std::string buildName(Build build)
 
 std::string os2BuildMissing()
 {
-    if (!fs::exists(fs::path(QM_OS2_PROGRAMS) / "QM20SET.EXE"))
-        return "no OS/2 build in " QM_OS2_PROGRAMS " (scripts/build-os2.sh makes it)";
+    if (!fs::exists(fs::path(QM_OS2_BUILD_DIR) / "QM20SET.EXE"))
+        return "no OS/2 build in " QM_OS2_BUILD_DIR " (scripts/build-os2.sh makes it)";
     if (!fs::exists(QM_LX_LOADER))
         return "no LX loader at " QM_LX_LOADER " (cmake --workflow --preset i386 builds it)";
     return {};
@@ -179,14 +179,14 @@ std::string os2BuildMissing()
 
 bool os2BuildRequired()
 {
-    const char* v = std::getenv("QM_TEST_OS2");
-    return v && std::string(v) == "required";
+    const char* v = std::getenv("QM_OS2_REQUIRED");
+    return v && *v && std::string(v) != "0";
 }
 
 fs::path builtProgram(const std::string& name, Build build)
 {
     if (build == Build::Os2 && productProgram(name))
-        return fs::path(QM_OS2_PROGRAMS) / name;
+        return fs::path(QM_OS2_BUILD_DIR) / name;
     return fs::path(QM_BIN_DIR) / name;
 }
 

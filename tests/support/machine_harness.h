@@ -30,7 +30,7 @@ enum class Build
 std::string buildName(Build build); // "Linux", "Os2": for test names
 inline void PrintTo(Build build, std::ostream* os) { *os << buildName(build); }
 // Why the OS/2 build's programs cannot run here (no build-os2/, no loader),
-// or empty when they can. With QM_TEST_OS2=required in the environment the
+// or empty when they can. With QM_OS2_REQUIRED=1 in the environment the
 // tests fail instead of skipping (CI asks for everything).
 std::string os2BuildMissing();
 bool os2BuildRequired();
