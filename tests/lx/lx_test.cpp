@@ -1,6 +1,7 @@
 // The LX loader on a temporary machine: programs that Open Watcom built
 // start as OS/2 starts them, and what the layer cannot run ends with a
 // journal event that names it, as a trap.
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <gtest/gtest.h>
@@ -20,7 +21,12 @@ class Loader : public ::testing::Test
     void SetUp() override
     {
         if (!fs::exists(kPrograms / "ENTRY.EXE"))
+        {
+            const char* required = std::getenv("QM_OS2_REQUIRED");
+            if (required && *required && std::string(required) != "0")
+                FAIL() << "no LX test programs: the build found no Open Watcom toolchain (WATCOM)";
             GTEST_SKIP() << "no LX test programs: the build found no Open Watcom toolchain (WATCOM)";
+        }
     }
 
     // Runs an LX program from drive A: with the loader; its standard
