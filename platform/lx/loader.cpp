@@ -115,7 +115,7 @@ bool applyFixup(const Image& img, const Fixup& f, LoadProblem* problem)
                  : f.source == kSrcPointer1632 ? 6 : 4;
     // A source that starts on the page before, or runs past the object's
     // end, is written where it lies inside the object.
-    if (at < 0 || (uint64_t)at + width > o.bytes.size())
+    if (at < 0 || (uint64_t)at + width > o.span)
         return problemOf(problem, "fixup", "a fixup lies outside object " + std::to_string(f.object + 1));
     uint8_t* p = (uint8_t*)(uintptr_t)o.base + at;
     switch (f.source)
@@ -187,16 +187,16 @@ bool placeImage(const Image& img, LoadProblem* problem)
     for (size_t i = 0; i < img.objects.size(); ++i)
     {
         const Object& o = img.objects[i];
-        if (o.bytes.empty() || !mapped(o)) continue;
-        if (o.base % kPageSize || o.base < kPageSize || o.base >= kArenaEnd || kArenaEnd - o.base < o.bytes.size())
+        if (o.span == 0 || !mapped(o)) continue;
+        if (o.base % kPageSize || o.base < kPageSize || o.base >= kArenaEnd || kArenaEnd - o.base < o.span)
             return problemOf(problem, "load", "object " + std::to_string(i + 1) + " at " + hex(o.base) +
                                                   " lies outside the private arena");
         void* want = (void*)(uintptr_t)o.base;
-        void* got = mmap(want, o.bytes.size(), PROT_READ | PROT_WRITE,
+        void* got = mmap(want, o.span, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
         if (got == MAP_FAILED || got != want)
         {
-            if (got != MAP_FAILED) munmap(got, o.bytes.size());
+            if (got != MAP_FAILED) munmap(got, o.span);
             return problemOf(problem, "load", "object " + std::to_string(i + 1) + " cannot be placed at " +
                                                   hex(o.base) + ": " + std::strerror(errno == 0 ? EEXIST : errno));
         }
@@ -205,7 +205,7 @@ bool placeImage(const Image& img, LoadProblem* problem)
     for (const Fixup& f : img.fixups)
         if (!applyFixup(img, f, problem)) return false;
     for (const Object& o : img.objects)
-        if (!o.bytes.empty() && mapped(o)) mprotect((void*)(uintptr_t)o.base, o.bytes.size(), protectionOf(o.flags));
+        if (o.span && mapped(o)) mprotect((void*)(uintptr_t)o.base, o.span, protectionOf(o.flags));
     return true;
 }
 

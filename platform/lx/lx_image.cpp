@@ -4,6 +4,7 @@
 #include "lx_image.h"
 #include "lx_signature.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lx
@@ -164,6 +165,7 @@ bool readObjects(const ImageReader& r, const Header& h, Image* img, std::string*
     if (h.pageSize != kPageSize) return fail(error, "page size is not 4096");
     if (h.pageShift > 15) return fail(error, "bad page shift");
     Cursor c = r.at(h.objTab);
+    uint64_t total = 0;
     for (uint32_t i = 0; i < h.objCount; ++i)
     {
         Object o;
@@ -171,13 +173,17 @@ bool readObjects(const ImageReader& r, const Header& h, Image* img, std::string*
         if (!c.u32(&o.size) || !c.u32(&o.base) || !c.u32(&o.flags) || !c.u32(&mapIndex) || !c.u32(&mapCount) ||
             !c.u32(&reserved))
             return fail(error, "object table beyond the end of the file");
-        if (o.size > kMaxObjectSize) return fail(error, "object " + std::to_string(i + 1) + " too large");
-        size_t pages = ((size_t)o.size + kPageSize - 1) / kPageSize;
-        if (mapCount > pages) pages = mapCount;
-        o.bytes.assign(pages * kPageSize, 0);
+        if (o.size > kMaxObjectSize || mapCount > kMaxObjectSize / kPageSize)
+            return fail(error, "object " + std::to_string(i + 1) + " too large");
+        uint64_t pages = std::max<uint64_t>(((uint64_t)o.size + kPageSize - 1) / kPageSize, mapCount);
+        o.span = (uint32_t)(pages * kPageSize);
+        total += o.span;
+        if (total > kMaxObjectSize) return fail(error, "the objects are larger than the private arena");
+        if (mapCount && (mapIndex == 0 || mapIndex > h.pages || h.pages - mapIndex + 1 < mapCount))
+            return fail(error, "bad page map index");
+        o.bytes.assign((size_t)mapCount * kPageSize, 0);
         for (uint32_t p = 0; p < mapCount; ++p)
         {
-            if (mapIndex == 0 || mapIndex + p > h.pages) return fail(error, "bad page map index");
             Cursor m = r.at(h.objMap + (mapIndex + p - 1) * 8);
             uint32_t offset = 0;
             uint16_t dataSize = 0, flags = 0;
@@ -279,16 +285,16 @@ bool readFixup(Cursor* c, const Header& h, uint32_t object, int32_t pageStart, c
 bool readFixups(const ImageReader& r, const Header& h, Image* img, std::string* error)
 {
     if (h.fixPage == 0) return true;
-    // The logical pages of the objects, in order: each has its fixups.
-    uint32_t logical = 0;
+    // Each page of an object has its fixups, found by the page's number in
+    // the object page map.
     for (uint32_t o = 0; o < img->objects.size(); ++o)
     {
-        Cursor oc = r.at(h.objTab + o * 24 + 16);
-        uint32_t mapCount = 0;
-        if (!oc.u32(&mapCount)) return fail(error, "object table beyond the end of the file");
-        for (uint32_t p = 0; p < mapCount; ++p, ++logical)
+        Cursor oc = r.at(h.objTab + o * 24 + 12);
+        uint32_t mapIndex = 0, mapCount = 0;
+        if (!oc.u32(&mapIndex) || !oc.u32(&mapCount)) return fail(error, "object table beyond the end of the file");
+        for (uint32_t p = 0; p < mapCount; ++p)
         {
-            Cursor t = r.at(h.fixPage + logical * 4);
+            Cursor t = r.at(h.fixPage + (mapIndex + p - 1) * 4);
             uint32_t from = 0, to = 0;
             if (!t.u32(&from) || !t.u32(&to)) return fail(error, "fixup page table beyond the end of the file");
             if (to < from) return fail(error, "bad fixup page table");

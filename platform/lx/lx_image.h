@@ -49,7 +49,8 @@ struct Object
     uint32_t size = 0;  // virtual size
     uint32_t base = 0;  // relocation base address
     uint32_t flags = 0;
-    std::vector<uint8_t> bytes; // initial contents, `size` rounded up to pages, zero-filled
+    uint32_t span = 0;          // what the object takes in memory: `size`, or its pages, in whole pages
+    std::vector<uint8_t> bytes; // the contents of its pages in the file; the rest of `span` is zero
 };
 
 struct Fixup

@@ -56,7 +56,7 @@ std::string placeOf(uint32_t address)
     for (size_t i = 0; i < g_image->objects.size(); ++i)
     {
         const Object& o = g_image->objects[i];
-        if (address - o.base < o.bytes.size())
+        if (address - o.base < o.span)
             return "object " + std::to_string(i + 1) + " + 0x" + hex(address - o.base, 1);
     }
     return {};
@@ -150,7 +150,7 @@ void enterProgram(const Image& img)
     if (!fs) endAsTrap("load", "the kernel refuses a segment for the thread information block", SIGSEGV);
     asm volatile("mov %0, %%fs" : : "r"(fs));
     lx_stack_low = stack.base;
-    lx_stack_size = (uint32_t)stack.bytes.size();
+    lx_stack_size = stack.span;
     // OS/2's entry: the module handle, a reserved word, the environment and
     // the command line above the return address.
     uint32_t words[4] = {0, 0, (uint32_t)(uintptr_t)pib->pib_pchenv, (uint32_t)(uintptr_t)pib->pib_pchcmd};
