@@ -71,13 +71,7 @@ APIRET rcOfExecErrno(int err)
 // True when the open file is an LX executable, which the loader runs.
 bool isLxProgram(int fd)
 {
-    uint8_t head[0x40] = {};
-    ssize_t got = pread(fd, head, sizeof head, 0);
-    long at = got > 0 ? lx::lxHeaderOffset(head, (size_t)got) : -1;
-    if (at < 0)
-        return false;
-    uint8_t sig[2] = {};
-    return pread(fd, sig, 2, at) == 2 && lx::lxSignature(sig, 2);
+    return lx::isLxFile([fd](long at, uint8_t* buf, size_t n) { return pread(fd, buf, n, (off_t)at); });
 }
 
 // Copies the program into a memory file; -1 on failure with *rc set.

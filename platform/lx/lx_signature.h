@@ -26,4 +26,15 @@ inline bool lxSignature(const uint8_t* at, size_t size)
     return size >= 2 && at[0] == 'L' && at[1] == 'X';
 }
 
+// True when a file is an LX executable; `read(offset, buffer, size)` reads
+// from it and returns how many bytes it got.
+template <typename Read> bool isLxFile(Read read)
+{
+    uint8_t head[0x40] = {};
+    long got = (long)read(0L, head, sizeof head);
+    long at = got > 0 ? lxHeaderOffset(head, (size_t)got) : -1;
+    uint8_t sig[2] = {};
+    return at >= 0 && (long)read(at, sig, sizeof sig) == 2 && lxSignature(sig, 2);
+}
+
 } // namespace lx

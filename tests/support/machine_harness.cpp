@@ -198,16 +198,12 @@ std::string lxLoader()
 bool isLxProgram(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    uint8_t head[0x40] = {};
-    in.read((char*)head, sizeof head);
-    long at = lx::lxHeaderOffset(head, (size_t)in.gcount());
-    if (at < 0)
-        return false;
-    in.clear();
-    in.seekg(at);
-    uint8_t sig[2] = {};
-    in.read((char*)sig, 2);
-    return in.gcount() == 2 && lx::lxSignature(sig, 2);
+    return lx::isLxFile([&in](long at, uint8_t* buf, size_t n) {
+        in.clear();
+        in.seekg(at);
+        in.read((char*)buf, (std::streamsize)n);
+        return in.gcount();
+    });
 }
 
 Machine::Machine(const std::string& ini)

@@ -217,15 +217,12 @@ std::string launcherIn(const std::string& folder)
 bool isLxFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    uint8_t head[0x40] = {};
-    in.read((char*)head, sizeof head);
-    long at = lx::lxHeaderOffset(head, (size_t)in.gcount());
-    if (at < 0) return false;
-    in.clear();
-    in.seekg(at);
-    uint8_t sig[2] = {};
-    in.read((char*)sig, 2);
-    return in.gcount() == 2 && lx::lxSignature(sig, 2);
+    return lx::isLxFile([&in](long at, uint8_t* buf, size_t n) {
+        in.clear();
+        in.seekg(at);
+        in.read((char*)buf, (std::streamsize)n);
+        return in.gcount();
+    });
 }
 
 pid_t startLauncher(const std::string& program, const std::vector<std::string>& args)

@@ -5,29 +5,7 @@
 #define INCL_DOS
 #include <os2.h>
 
-static ULONG length(const char *s)
-{
-    ULONG n = 0;
-    while (s[n])
-        ++n;
-    return n;
-}
-
-static void put(const char *s)
-{
-    ULONG n;
-    DosWrite(1, (PVOID)s, length(s), &n);
-}
-
-static void putHex(ULONG v)
-{
-    char buf[9];
-    int i;
-    for (i = 7; i >= 0; --i, v >>= 4)
-        buf[i] = "0123456789ABCDEF"[v & 15];
-    buf[8] = 0;
-    put(buf);
-}
+#include "put.h"
 
 ULONG _System entry(ULONG hmod, ULONG reserved, char *env, char *cmd)
 {

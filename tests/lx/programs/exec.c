@@ -4,31 +4,7 @@
 #define INCL_DOS
 #include <os2.h>
 
-static ULONG length(const char *s)
-{
-    ULONG n = 0;
-    while (s[n])
-        ++n;
-    return n;
-}
-
-static void put(const char *s)
-{
-    ULONG n;
-    DosWrite(1, (PVOID)s, length(s), &n);
-}
-
-static void putNumber(ULONG v)
-{
-    char buf[12];
-    int i = 11;
-    buf[i] = 0;
-    do {
-        buf[--i] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    put(buf + i);
-}
+#include "put.h"
 
 static void copy(char *to, const char *from)
 {

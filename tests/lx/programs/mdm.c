@@ -4,15 +4,9 @@
 #define INCL_DOSERRORS
 #include <os2.h>
 
-typedef ULONG APIENTRY ERRORTEXT(ULONG ulError, PSZ pszBuffer, USHORT usLength);
+#include "put.h"
 
-static ULONG length(const char *s)
-{
-    ULONG n = 0;
-    while (s[n])
-        ++n;
-    return n;
-}
+typedef ULONG APIENTRY ERRORTEXT(ULONG ulError, PSZ pszBuffer, USHORT usLength);
 
 ULONG _System entry(ULONG hmod, ULONG reserved, char *env, char *cmd)
 {

@@ -7,33 +7,9 @@
 #define INCL_DOSERRORS
 #include <os2.h>
 
+#include "put.h"
+
 #define WM_PROBE (WM_USER + 5)
-
-static ULONG length(const char *s)
-{
-    ULONG n = 0;
-    while (s[n])
-        ++n;
-    return n;
-}
-
-static void put(const char *s)
-{
-    ULONG n;
-    DosWrite(1, (PVOID)s, length(s), &n);
-}
-
-static void putNumber(ULONG v)
-{
-    char buf[12];
-    int i = 11;
-    buf[i] = 0;
-    do {
-        buf[--i] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    put(buf + i);
-}
 
 MRESULT EXPENTRY ProbeWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {

@@ -3,18 +3,9 @@
 #define INCL_DOS
 #include <os2.h>
 
-static ULONG value = 0x12345678;
+#include "put.h"
 
-static void putHex(ULONG v)
-{
-    char buf[10];
-    ULONG n;
-    int i;
-    for (i = 7; i >= 0; --i, v >>= 4)
-        buf[i] = "0123456789ABCDEF"[v & 15];
-    buf[8] = '\n';
-    DosWrite(1, buf, 9, &n);
-}
+static ULONG value = 0x12345678;
 
 static ULONG throughTile(ULONG *p)
 {
@@ -37,6 +28,8 @@ ULONG _System entry(ULONG hmod, ULONG reserved, char *env, char *cmd)
 {
     ULONG onStack = 0xCAFEF00D;
     putHex(throughTile(&value));
+    put("\n");
     putHex(throughTile(&onStack));
+    put("\n");
     return 0;
 }
