@@ -192,7 +192,7 @@ OS2HOST_API void sleepMachineMs(uint64_t ms);
 OS2HOST_API double realMsOf(uint64_t machineMs);
 
 // ---- The process --------------------------------------------------------------
-OS2HOST_API const std::string& moduleName();     // declared module name, or the file name
+OS2HOST_API const std::string& moduleName();     // the program's module name, or its file name
 OS2HOST_API const std::string& programPathOs2(); // argv[0] as an OS/2 path
 OS2HOST_API const std::string& rawCommandLine(); // arguments as one string, as started
 OS2HOST_API const std::string& layerLibDir();    // host folder of the layer's libraries

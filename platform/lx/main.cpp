@@ -23,10 +23,20 @@
 #include "resources.h"
 #include "run.h"
 
+// The program's module name, for the layer's start-up to find (as every
+// program built for the machine has it): set by the hook below, which runs
+// before this program's own start-up, so it is a plain array.
+extern "C" {
+__attribute__((visibility("default"))) char Os2ProgramModuleName[256];
+}
+
 namespace
 {
-// Set before this program's own constructors run: a plain pointer.
+// Set before this program's own constructors run: plain pointers, which no
+// constructor touches afterwards.
 const char* g_file = nullptr;
+lx::Image* g_image = nullptr;
+std::string* g_error = nullptr; // why the file cannot be loaded
 
 bool readWhole(const std::string& path, std::vector<uint8_t>* out)
 {
@@ -48,6 +58,30 @@ bool readWhole(const std::string& path, std::vector<uint8_t>* out)
     close(fd);
     return true;
 }
+
+// Reads the program file into g_image, or says in g_error why not.
+void readProgram()
+{
+    std::vector<uint8_t> file;
+    g_error = new std::string;
+    if (!readWhole(g_file, &file))
+    {
+        *g_error = "cannot read " + std::string(g_file) + ": " + std::strerror(errno);
+        return;
+    }
+    auto* img = new lx::Image;
+    if (!lx::readImage(file.data(), file.size(), img, g_error))
+    {
+        *g_error = std::string(g_file) + ": " + *g_error;
+        delete img;
+        return;
+    }
+    g_image = img;
+    std::snprintf(Os2ProgramModuleName, sizeof Os2ProgramModuleName, "%s", img->moduleName.c_str());
+    // A program started by the layer comes as an inherited descriptor,
+    // which is no handle of the program's.
+    if (std::strncmp(g_file, "/proc/self/fd/", 14) == 0) close(std::atoi(g_file + 14));
+}
 } // namespace
 
 // Called by the layer's start-up before anything else: the program file is
@@ -58,6 +92,7 @@ extern "C" __attribute__((visibility("default"))) void Os2LoaderProgram(int* arg
     g_file = (*argv)[1];
     --*argc;
     ++*argv;
+    readProgram();
     // Started from a host shell, the program has arguments but no raw
     // command line, which is all an OS/2 program gets: the line is made so
     // that the C runtime's split gives those arguments back.
@@ -89,18 +124,8 @@ int main()
         std::fprintf(stderr, "usage: os2lx PROGRAM.EXE [arguments...]\n");
         return 2;
     }
-    std::vector<uint8_t> file;
-    if (!readWhole(g_file, &file))
-        lx::endAsTrap("load", "cannot read " + std::string(g_file) + ": " + std::strerror(errno), SIGSEGV);
-    lx::Image img;
-    std::string error;
-    if (!lx::readImage(file.data(), file.size(), &img, &error))
-        lx::endAsTrap("load", std::string(g_file) + ": " + error, SIGSEGV);
-    file.clear();
-    file.shrink_to_fit();
-    // A program started by the layer comes as an inherited descriptor,
-    // which is no handle of the program's.
-    if (std::strncmp(g_file, "/proc/self/fd/", 14) == 0) close(std::atoi(g_file + 14));
+    if (!g_image) lx::endAsTrap("load", *g_error, SIGSEGV);
+    const lx::Image& img = *g_image;
     Os2DeclareModule(img.moduleName.c_str());
     if (img.isLibrary()) lx::endAsTrap("load", std::string(g_file) + " is a library, not a program", SIGSEGV);
     lx::LoadProblem problem;

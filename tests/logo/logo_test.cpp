@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "probe_runner.h"
+#include "test_tools.h"
 
 namespace
 {
@@ -457,6 +458,7 @@ TEST_F(LogoProbe, LoadsBitmapsWrittenByOtherTools)
 {
     // netpbm writes Windows 3 and OS/2 1.x files of every depth; ImageMagick
     // Windows 3 files. The pels must come back as the picture has them.
+    QM_NEEDS(qmtest::missingPrograms({{"ppmtobmp", "Debian package netpbm"}, {"convert", "Debian package imagemagick"}}));
     struct
     {
         int bits;

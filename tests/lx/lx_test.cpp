@@ -208,4 +208,16 @@ TEST_F(Loader, ALibraryLoadedAtRunTimeIsCalledByName)
     EXPECT_EQ(loads[0]["name"], "MDM");
     EXPECT_EQ(loads[0]["rc"], "0");
 }
+TEST_F(Loader, EventsBeforeTheEntryCarryTheHeadersModuleName)
+{
+    // A bad input script ends the program at the layer's start-up, before
+    // the loader has placed it: the event names it already.
+    m.writeFile(m.root() / "input.txt", "dialog 1: frobnicate 3\n");
+    fs::copy_file(kPrograms / "ENTRY.EXE", m.drive('A') / "ENTRY.EXE");
+    std::vector<std::string> args = {(m.drive('A') / "ENTRY.EXE").string()};
+    EXPECT_EQ(m.run(kLoader, args, m.drive('A'), {{"OS2HOST_INPUT", (m.root() / "input.txt").string()}}), 2);
+    auto errors = m.events("input", "LXENTRY");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["action"], "error");
+}
 } // namespace

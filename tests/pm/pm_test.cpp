@@ -363,6 +363,44 @@ TEST(Dialog, FailedCheckShowsBoxModalToDialogThenUnattendedEsc)
     EXPECT_EQ(windows[0]["template"], 100);
 }
 
+// The journal tells who answered: the input script (its line), or the
+// unattended default when the script has no line left, each default given
+// an input event of its own.
+TEST(Dialog, JournalSaysWhoAnsweredEachWindow)
+{
+    struct
+    {
+        const char* script;
+        const char* dialogBy;
+        int dialogLine;
+        std::vector<std::string> defaults; // "target: given", in order
+    } cases[] = {
+        {nullptr, "default", 0, {"dialog 100: Enter", "msgbox: default button", "dialog 100: Esc"}},
+        {"# the user\ndialog 100: press 2\n", "script", 2, {}},
+        {"dialog 100: key Enter\n", "default", 0, {"msgbox: default button", "dialog 100: Enter",
+                                                    "msgbox: default button", "dialog 100: Esc"}},
+    };
+    for (const auto& c : cases)
+    {
+        PmMachine m;
+        if (c.script)
+            m.input(c.script);
+        ProbeResult r = m.run({"dialog", "0", "7", "0", "", "require"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto dialogs = m.events("dialog");
+        ASSERT_EQ(dialogs.size(), 1u) << c.dialogBy;
+        EXPECT_EQ(dialogs[0]["answeredBy"], c.dialogBy) << dialogs[0];
+        EXPECT_EQ(dialogs[0].value("inputLine", 0), c.dialogLine) << dialogs[0];
+        for (const auto& box : m.events("msgbox"))
+            EXPECT_EQ(box["answeredBy"], "default") << box;
+        std::vector<std::string> defaults;
+        for (const auto& e : m.events("input"))
+            if (e["action"] == "default")
+                defaults.push_back(e["target"].get<std::string>() + ": " + e["given"].get<std::string>());
+        EXPECT_EQ(defaults, c.defaults) << (c.script ? c.script : "no script");
+    }
+}
+
 TEST(Dialog, FocusReturnsToItsControlAfterAMessageBox)
 {
     PmMachine m;

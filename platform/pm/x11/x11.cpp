@@ -480,6 +480,8 @@ void mouse(const XEvent& e)
     if (press && pm::enabledForInput(t))
         if (XWin* w = winOf(top); w && w->mapped)
             XSetInputFocus(dpy, w->xw, RevertToParent, CurrentTime);
+    if (press)
+        pm::noteInput(top, "user");
     pm::InputEvent ev;
     ev.kind = motion ? pm::InputEvent::Kind::Move : press ? pm::InputEvent::Kind::Down : pm::InputEvent::Kind::Up;
     ev.pt = POINTL{(LONG)rx, (LONG)(screenCy - 1 - ry)};
@@ -571,6 +573,7 @@ void key(XEvent& e)
         if (held != keysDown.end())
             fs |= KC_PREVDOWN; // held down: the keyboard repeats it
         keysDown[code] = HeldKey{vk, ch};
+        pm::noteInput(WinQueryActiveWindow(HWND_DESKTOP), "user");
     }
     lastTime = e.xkey.time;
     // The key is read now, while the keyboard's mapping is the one it was
