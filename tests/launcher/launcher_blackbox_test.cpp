@@ -285,7 +285,7 @@ TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
     if (c.leftInTemp == std::vector<std::string>{"~INS0363.~MP"})
     {
         EXPECT_TRUE(Machine::readFile(machine->drive('C') / "TEMP" / "~INS0363.~MP") ==
-                    Machine::readFile(qmtest::builtProgram("QM20DEL.EXE")))
+                    Machine::readFile(qmtest::builtProgram("QM20DEL.EXE", build)))
             << "the deleter file that stays is the whole deleter";
     }
     for (Event& s : machine->events("session", "QM20SET"))
