@@ -260,6 +260,8 @@ class LauncherErrorTest : public BothBuilds<ErrorCase>
 TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
 {
     const ErrorCase& c = Param();
+    if (build == qmtest::Build::Os2 && std::string(c.program) != "QM20SET.EXE")
+        GTEST_SKIP() << c.program << " is a variant of the Linux build only";
     Launch l;
     l.args = c.args;
     l.script = c.script;
