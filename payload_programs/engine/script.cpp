@@ -19,7 +19,6 @@
 #define STEP_INPUT "~INS0263.~MP"
 #define STEP_ANSWER "~INS0264.~MP"
 #define ERROR_TITLE "Installation Error"
-#define COPY_BLOCK 16384
 
 typedef struct ScriptVar
 {
@@ -407,9 +406,11 @@ static int RunStep(Step* step, const char* scriptDir, const char* workDir)
     return result;
 }
 
+// The system's copy puts the new file in place only once it is whole, so a
+// copy that fails leaves whatever the target was, the user's file included.
 static int CopyFile(const char* from, const char* to)
 {
-    HFILE in = 0, out = 0;
+    HFILE in = 0;
     ULONG action = 0;
     if (DosOpen(from, &in, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                 OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, 0) != NO_ERROR)
@@ -417,40 +418,15 @@ static int CopyFile(const char* from, const char* to)
         Report("Unable to open a product file:", from);
         return 0;
     }
-    if (DosOpen(to, &out, &action, 0, FILE_NORMAL,
-                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY, 0) != NO_ERROR)
-    {
-        DosClose(in);
-        Report("Unable to create a product file:", to);
-        return 0;
-    }
-    static BYTE block[COPY_BLOCK];
-    int ok = 1;
-    for (;;)
-    {
-        ULONG got = 0, put = 0;
-        if (DosRead(in, block, sizeof block, &got) != NO_ERROR)
-        {
-            ok = 0;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (DosWrite(out, block, got, &put) != NO_ERROR || put != got)
-        {
-            ok = 0;
-            break;
-        }
-    }
     DosClose(in);
-    DosClose(out);
-    if (!ok)
-    {
-        DosDelete(to); // no partly copied file stays behind
+    APIRET rc = DosCopy(from, to, DCPY_EXISTING);
+    if (rc == NO_ERROR)
+        return 1;
+    if (rc == ERROR_DISK_FULL || rc == ERROR_READ_FAULT || rc == ERROR_WRITE_FAULT)
         Report("Unable to copy a product file:", to);
-    }
-    return ok;
+    else
+        Report("Unable to create a product file:", to);
+    return 0;
 }
 
 // dir, a backslash where it has none, and name.

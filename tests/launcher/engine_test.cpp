@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sys/stat.h>
 
 #include "machine_harness.h"
 
@@ -212,6 +214,43 @@ INSTANTIATE_TEST_SUITE_P(
         LongLineCase{"FullLineFits", "#" + std::string(510, '-') + "\r\nMKDIR C:\\LAST\r\n", ""},
         LongLineCase{"FullLastLineFits", "MKDIR C:\\LAST\n#" + std::string(510, '-'), ""}),
     [](const ::testing::TestParamInfo<LongLineCase>& i) { return std::string(i.param.name); });
+
+// A FIFO where a product file should be is reported at once, never waited on.
+TEST_F(EngineTest, AFifoAsAProductFileIsReportedAtOnce)
+{
+    ASSERT_EQ(mkfifo((machine.drive('A') / "PROD1.DLL").c_str(), 0644), 0);
+    EXPECT_EQ(runScript("COPY A:\\ C:\\ PROD1.DLL\n"), 4);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: Unable to open a product file:\n    A:\\PROD1.DLL"});
+    EXPECT_FALSE(fs::exists(machine.drive('C') / "PROD1.DLL"));
+}
+
+// A product file that does not fit where the user's own file of that name
+// is: the copy fails and the user's file stays as it was.
+TEST_F(EngineTest, ACopyThatFailsLeavesTheUsersFile)
+{
+    std::ofstream(machine.file(), std::ios::app) << "[drive C]\nfree = 600000\n";
+    machine.writeFile(machine.drive('A') / "PROD1.DLL", std::string(700000, 'p'));
+    machine.writeFile(machine.drive('C') / "TARIX" / "PROD1.DLL", "the user's own");
+    EXPECT_EQ(runScript("COPY A:\\ C:\\TARIX PROD1.DLL\n"), 4);
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Installation Error: Unable to copy a product file:\n    C:\\TARIX\\PROD1.DLL"});
+    EXPECT_EQ(Machine::readFile(machine.drive('C') / "TARIX" / "PROD1.DLL"), "the user's own");
+    EXPECT_EQ(Machine::filesIn(machine.drive('C') / "TARIX"), std::vector<std::string>{"PROD1.DLL"});
+}
+
+// A target that is a second name of a file outside the drive: the product
+// file takes the name, and the file outside stays as it was.
+TEST_F(EngineTest, ACopyOntoAFileWithASecondNameLeavesTheOtherAlone)
+{
+    machine.writeFile(machine.root() / "outside" / "victim.txt", "victim");
+    fs::create_directories(machine.drive('C') / "TARIX");
+    fs::create_hard_link(machine.root() / "outside" / "victim.txt", machine.drive('C') / "TARIX" / "README.TXT");
+    machine.writeFile(machine.drive('A') / "README.TXT", "read me");
+    EXPECT_EQ(runScript("COPY A:\\ C:\\TARIX README.TXT\n"), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Machine::readFile(machine.drive('C') / "TARIX" / "README.TXT"), "read me");
+    EXPECT_EQ(Machine::readFile(machine.root() / "outside" / "victim.txt"), "victim");
+}
 
 // Values are passed whole: a folder with blanks stays one folder wherever
 // it is put in.
