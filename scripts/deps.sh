@@ -9,7 +9,7 @@ tests=0
 [[ "${1:-}" == --tests ]] && tests=1
 
 lists=("$here/debian-packages.txt")
-((tests)) && lists+=("$here/debian-packages-tests.txt")
+((tests)) && lists+=("$here/debian-packages-tests.txt" "$here/debian-packages-i386.txt")
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
@@ -29,6 +29,10 @@ if ((${#missing[@]})); then
   fi
   echo "deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # The 32-bit build's libraries come from Debian's i386 architecture.
+  if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -6,4 +6,7 @@ cd "$top"
 scripts/deps.sh --tests
 # Every test runs: one whose tool is missing fails instead of being skipped.
 export QM_REQUIRE_ALL_ORACLES=1
+# The 32-bit build first: the default build's tests start LX programs
+# through its loader.
+cmake --workflow --preset i386
 cmake --workflow --preset default

@@ -100,14 +100,15 @@ void atExit(int status, void*)
     journal("exit", JsonFields().add("code", (int64_t)status));
 }
 
-const std::string& findHostProgram(const char* argv0)
+const std::string& findHostProgram(const char* argv0, bool programLoader)
 {
     ProcessState& p = proc();
     if (!p.hostProgram.empty()) return p.hostProgram;
     std::string exe = core::hostRealPath("/proc/self/exe");
     std::string name = fileNameOf(exe);
-    // Started through the dynamic loader or from memory: argv[0] names the file.
-    bool loader = name.rfind("ld-", 0) == 0 || name.rfind("memfd:", 0) == 0 || exe.empty();
+    // Started through the dynamic loader, from memory or by a program
+    // loader: argv[0] names the file.
+    bool loader = programLoader || name.rfind("ld-", 0) == 0 || name.rfind("memfd:", 0) == 0 || exe.empty();
     if (loader && argv0 && *argv0)
     {
         std::string r = core::hostRealPath(argv0);
@@ -261,6 +262,11 @@ void Os2DeclareModule(const char* name)
     os2host::declareModule(name);
 }
 
+// A program loader linked into the process (the LX loader) runs the
+// program file its arguments name: it takes its own argv[0] away, so that
+// the file is argv[0] and the program's arguments follow.
+extern "C" __attribute__((weak)) void Os2LoaderProgram(int* argc, char*** argv);
+
 // Runs before any program code: the machine, the settings and this
 // process's OS/2 identity are in place before main and before the other
 // libraries of the layer start. glibc passes the program's arguments to
@@ -269,9 +275,11 @@ __attribute__((constructor(101))) static void os2coreStart(int argc, char** argv
 {
     using namespace os2host::core;
     using namespace os2host;
+    bool programLoader = Os2LoaderProgram != nullptr;
+    if (programLoader) Os2LoaderProgram(&argc, &argv);
     readSettings();
     bool newRun = startClock();
-    findHostProgram(argc > 0 && argv ? argv[0] : nullptr);
+    findHostProgram(argc > 0 && argv ? argv[0] : nullptr, programLoader);
     loadMachine(argc > 0 && argv ? argv[0] : nullptr, newRun);
     openJournal();
     startProcess(argc, argv);

@@ -165,17 +165,23 @@ bool findResource(HMODULE module, ULONG type, ULONG id, Resource* out)
 {
     if (!out)
         return false;
-    std::lock_guard<std::mutex> lock(storeMutex());
-    for (const Blob& b : store())
-        if (b.module == module && findInBlob(b, type, id, out))
-            return true;
-    return false;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex());
+        for (const Blob& b : store())
+            if (b.module == module && findInBlob(b, type, id, out))
+                return true;
+    }
+    return findOs2Resource(module, type, id, out);
 }
 
 bool findString(HMODULE module, ULONG id, std::string* text)
 {
     Resource r;
-    if (!text || !findResource(module, RT_STRING, id, &r))
+    if (!text)
+        return false;
+    if (findOs2Resource(module, RT_STRING, id / 16 + 1, &r))
+        return os2BundleString(r.data, r.size, id % 16, text);
+    if (!findResource(module, RT_STRING, id, &r))
         return false;
     text->assign((const char*)r.data, r.size);
     return true;
@@ -198,10 +204,13 @@ bool decodeDialogTemplate(const void* data, size_t size, DialogTemplate* out)
 bool loadDialogTemplate(HMODULE module, ULONG id, DialogTemplate* out)
 {
     Resource r;
-    if (!out || !findResource(module, RT_DIALOG, id, &r))
+    if (!out)
         return false;
     DialogTemplate t;
-    if (!decodeDialogTemplate(r.data, r.size, &t))
+    if (findOs2Resource(module, RT_DIALOG, id, &r)) {
+        if (!decodeOs2DialogTemplate(r.data, r.size, &t))
+            return false;
+    } else if (!findResource(module, RT_DIALOG, id, &r) || !decodeDialogTemplate(r.data, r.size, &t))
         return false;
     t.id = id;
     *out = std::move(t);

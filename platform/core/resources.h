@@ -97,6 +97,17 @@ OS2HOST_API bool validResourceBlob(const void* blob, size_t size);
 // first registered wins. The blob must outlive the process.
 OS2HOST_API bool registerResources(HMODULE module, const void* blob, size_t size);
 
+// Resources in OS/2's own binary formats, from an LX executable's resource
+// object: DosGetResource gives their bytes; a string comes from its bundle
+// of 16 (RT_STRING id / 16 + 1) and a dialog from the binary template.
+// `data` must outlive the process. The LX loader registers them.
+OS2HOST_API void registerOs2Resource(HMODULE module, ULONG type, ULONG id, const void* data, ULONG size);
+OS2HOST_API bool findOs2Resource(HMODULE module, ULONG type, ULONG id, Resource* out);
+// String `index` (0 to 15) of a string bundle; false when the bundle is malformed.
+OS2HOST_API bool os2BundleString(const void* bundle, size_t size, ULONG index, std::string* text);
+// A binary dialog template (DLGTEMPLATE); false (out untouched) when malformed.
+OS2HOST_API bool decodeOs2DialogTemplate(const void* data, size_t size, DialogTemplate* out);
+
 } // namespace os2host
 
 // The registration entry as plain C, for the generated code of each program.

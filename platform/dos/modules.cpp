@@ -235,6 +235,10 @@ APIRET DosFreeModule(HMODULE hmod)
     return NO_ERROR;
 }
 
+// A program loader linked into the process (the LX loader) gives its
+// program an entry of its own for each function, as for its imports.
+extern "C" __attribute__((weak)) PFN Os2LoaderEntry(PFN fn);
+
 APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn)
 {
     if (!ppfn)
@@ -253,6 +257,8 @@ APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn)
     if (!sym)
         return ERROR_PROC_NOT_FOUND;
     *ppfn = reinterpret_cast<PFN>(sym);
+    if (Os2LoaderEntry)
+        *ppfn = Os2LoaderEntry(*ppfn);
     return NO_ERROR;
 }
 

@@ -84,31 +84,38 @@ VOID DosExit(ULONG action, ULONG result)
     std::exit((int)result);
 }
 
-// The process and thread information blocks: one thread, and the command
-// line as OS/2 keeps it (program name, NUL, argument string, two NULs).
+// The process and thread information blocks: one thread, and the
+// environment and command line in one block as OS/2 lays them out: the
+// environment's strings and an empty one, the program's full path, then the
+// command line (program name, NUL, argument string, two NULs). C runtimes
+// find the program's path just before the command line.
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib)
 {
     static TIB2 tib2;
     static TIB tib;
     static PIB pib;
-    static std::string command, environment;
+    static std::string block;
+    static size_t command = 0;
     if (pppib) {
-        if (command.empty()) {
-            command = os2host::programPathOs2();
-            command.push_back('\0');
-            command += os2host::rawCommandLine();
-            command.append(2, '\0');
+        if (block.empty()) {
             for (char** e = environ; e && *e; ++e) {
-                environment += *e;
-                environment.push_back('\0');
+                block += *e;
+                block.push_back('\0');
             }
-            environment.push_back('\0');
+            block.push_back('\0');
+            block += os2host::programPathOs2();
+            block.push_back('\0');
+            command = block.size();
+            block += os2host::programPathOs2();
+            block.push_back('\0');
+            block += os2host::rawCommandLine();
+            block.append(2, '\0');
         }
         pib.pib_ulpid = (ULONG)getpid();
         pib.pib_ulppid = (ULONG)getppid();
         pib.pib_hmte = NULLHANDLE; // module handle 0 is the program itself
-        pib.pib_pchcmd = command.data();
-        pib.pib_pchenv = environment.data();
+        pib.pib_pchcmd = block.data() + command;
+        pib.pib_pchenv = block.data();
         pib.pib_flstatus = 0;
         pib.pib_ultype = 3; // a Presentation Manager program
         *pppib = &pib;

@@ -20,6 +20,7 @@
 
 #include "argsplit.h"
 #include "dos_internal.h"
+#include "lx_signature.h"
 
 extern char** environ;
 
@@ -67,8 +68,15 @@ APIRET rcOfExecErrno(int err)
     }
 }
 
+// True when the open file is an LX executable, which the loader runs.
+bool isLxProgram(int fd)
+{
+    return lx::isLxFile([fd](long at, uint8_t* buf, size_t n) { return pread(fd, buf, n, (off_t)at); });
+}
+
 // Copies the program into a memory file; -1 on failure with *rc set.
-int programImage(const os2host::ResolvedPath& r, std::string_view name, APIRET* rc)
+// *lx tells whether it is an LX executable rather than a host program.
+int programImage(const os2host::ResolvedPath& r, std::string_view name, bool* lx, APIRET* rc)
 {
     int in = os2host::openIn(r.dirFd(), r.name, O_RDONLY);
     if (in < 0) {
@@ -76,7 +84,8 @@ int programImage(const os2host::ResolvedPath& r, std::string_view name, APIRET* 
         return -1;
     }
     char magic[4] = {};
-    if (pread(in, magic, 4, 0) != 4 || std::memcmp(magic, "\x7f" "ELF", 4) != 0) {
+    *lx = isLxProgram(in);
+    if (!*lx && (pread(in, magic, 4, 0) != 4 || std::memcmp(magic, "\x7f" "ELF", 4) != 0)) {
         close(in);
         *rc = ERROR_BAD_EXE_FORMAT;
         return -1;
@@ -218,9 +227,12 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
 }
 
 // What a started program gets: its image, argv, environment and folder.
+// An LX program's image is the loader, which gets the program's own as
+// `lxImage`.
 struct Start
 {
     int image = -1;
+    int lxImage = -1;
     std::string os2; // the program as the machine knows it
     std::vector<std::string> argv, env;
     std::string cwd;
@@ -229,8 +241,17 @@ struct Start
     {
         if (image >= 0)
             close(image);
+        if (lxImage >= 0)
+            close(lxImage);
     }
 };
+
+// The LX loader of this build, or the one OS2HOST_LX_LOADER names.
+std::string lxLoader()
+{
+    const char* set = getenv("OS2HOST_LX_LOADER");
+    return set && *set ? set : OS2HOST_LX_LOADER;
+}
 
 // Finds the program and prepares its start: `inputs` is its argument
 // string, split into argv as the OS/2 C runtime splits it; `envBlock` an
@@ -250,13 +271,27 @@ APIRET prepareStart(const std::string& program, const std::string& inputs, const
         return ERROR_FILE_NOT_FOUND;
     if (r.isDir)
         return ERROR_ACCESS_DENIED;
-    st->image = programImage(r, lastName(r.os2), &rc);
+    bool lx = false;
+    st->image = programImage(r, lastName(r.os2), &lx, &rc);
     if (st->image < 0)
         return rc;
     st->os2 = r.os2;
 
     st->argv = splitArguments(inputs, os2host::settings().codePage);
     st->argv.insert(st->argv.begin(), r.os2);
+    if (lx) {
+        // The loader runs it; without one the machine cannot run LX programs.
+        std::string loader = lxLoader();
+        int fd = open(loader.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return ERROR_BAD_EXE_FORMAT;
+        st->lxImage = st->image;
+        st->image = fd;
+        // The program's image goes along as an inherited descriptor.
+        st->argv[0] = "/proc/self/fd/" + std::to_string(st->lxImage);
+        st->keep.push_back(st->lxImage);
+        st->argv.insert(st->argv.begin(), loader);
+    }
 
     std::vector<std::string>& env = st->env;
     for (char** e = environ; e && *e; ++e)

@@ -46,9 +46,13 @@ std::string desktopDir() { return os2host::runStateDir() + "/desktop"; }
 std::string socketName(int pid)
 {
     // The run's state folder names the run; its hash keeps the name short.
-    size_t h = std::hash<std::string>{}(os2host::runStateDir());
+    // The hash is the same in every process of the run, 32-bit (the LX
+    // loader's) and 64-bit alike: FNV-1a over 64 bits.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : os2host::runStateDir())
+        h = (h ^ c) * 1099511628211ull;
     char buf[80];
-    snprintf(buf, sizeof buf, "qm-pm-%zx-%d", h, pid);
+    snprintf(buf, sizeof buf, "qm-pm-%016llx-%d", (unsigned long long)h, pid);
     return buf;
 }
 

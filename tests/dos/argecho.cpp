@@ -48,6 +48,14 @@ int main(int argc, char** argv)
     DosGetInfoBlocks(nullptr, &pib);
     // The program name, a NUL, then the argument string as given.
     text += "cmdline=" + hex(pib->pib_pchcmd + std::strlen(pib->pib_pchcmd) + 1) + "\n";
+    // Before the command line, as an OS/2 C runtime looks for it: the
+    // program's full path, and before that the environment's last string.
+    const char* path = pib->pib_pchcmd - 2;
+    while (*path)
+        --path;
+    ++path;
+    text += std::string("path=") + path + "\n";
+    text += std::string("envends=") + (path - 2 >= pib->pib_pchenv && path[-1] == 0 && path[-2] == 0 ? "yes" : "no") + "\n";
     ULONG disk = 0, map = 0;
     DosQueryCurrentDisk(&disk, &map);
     BYTE dir[260] = {0};

@@ -800,6 +800,8 @@ TEST_P(SessionArguments, ReachTheProgramUnchanged)
     for (size_t i = 0; i < c.argv.size(); ++i)
         want.push_back("argv" + std::to_string(i + 1) + "=" + c.argv[i]);
     want.push_back("cmdline=" + c.raw);
+    want.push_back("path=C:\\tools\\ArgEcho.exe");
+    want.push_back("envends=yes");
     want.push_back("disk=3");
     want.push_back("dir=");
     EXPECT_EQ(got, want);
@@ -832,6 +834,26 @@ TEST_F(Sessions, DoubleByteCharactersAreNeverSplit)
     EXPECT_EQ(got[0], "argc=3");
     EXPECT_EQ(got[2], "argv1=\x81\\a b");
     EXPECT_EQ(got[3], "argv2=\x95\\");
+}
+
+TEST_F(Sessions, AnLxProgramRunsThroughTheLoader)
+{
+    fs::path program = fs::path(LX_PROGRAMS) / "ENTRY.EXE";
+    if (!fs::exists(LX_LOADER) || !fs::exists(program))
+        GTEST_SKIP() << "no LX loader and test programs: build the i386 preset with an Open Watcom toolchain";
+    fs::copy_file(program, m.path("c/tools/ENTRY.EXE"));
+    Lines out = m.probe({"start C:\\TOOLS\\ENTRY.EXE \"a b\""});
+    ASSERT_EQ(out[0], "rc=0 sid=set pid=set");
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& e : m.journal("exit"))
+            if (e["module"] == "LXENTRY")
+                return e["code"] == 42;
+        return false;
+    }));
+    auto starts = m.journal("start");
+    auto entry = std::find_if(starts.begin(), starts.end(), [](auto& e) { return e["module"] == "LXENTRY"; });
+    ASSERT_NE(entry, starts.end());
+    EXPECT_EQ((*entry)["argv"], nlohmann::json::parse(R"(["C:\\tools\\ENTRY.EXE","a","b"])"));
 }
 
 TEST_F(Sessions, SharesTheMachineAndJournal)

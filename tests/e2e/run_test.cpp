@@ -584,6 +584,26 @@ TEST_F(RunCommand, EngineScriptErrorEndsTheRunWithItsMessage)
 }
 
 // When --timeout runs out, no program of the run is left running.
+TEST_F(RunCommand, AnLxLauncherOnTheDiskStartsThroughTheLoader)
+{
+    fs::path program = fs::path(LX_PROGRAMS) / "ENTRY.EXE";
+    if (!fs::exists(LX_LOADER) || !fs::exists(program))
+        GTEST_SKIP() << "no LX loader and test programs: build the i386 preset with an Open Watcom toolchain";
+    // An LX program that only returns 42 stands in for the launcher.
+    fs::create_directories(root / "disk");
+    fs::copy_file(program, root / "disk" / "QM20SET.EXE");
+    Result r = run({"--disk", (root / "disk").string(), "--timeout", "20"});
+    EXPECT_NE(r.code, kHung) << r.out << r.err;
+    std::ifstream journal(root / "out" / "journal.jsonl");
+    std::string line, start, exit;
+    while (std::getline(journal, line))
+        if (line.find("\"module\":\"LXENTRY\"") != std::string::npos)
+            (line.find("\"event\":\"start\"") != std::string::npos ? start : exit) += line;
+    EXPECT_NE(start.find(R"("argv":["A:\\QM20SET.EXE"])"), std::string::npos) << start;
+    EXPECT_NE(exit.find(R"("event":"exit")"), std::string::npos) << exit;
+    EXPECT_NE(exit.find(R"("code":42)"), std::string::npos) << exit;
+}
+
 TEST_F(RunCommand, TimeoutEndsEveryProgramOfTheRun)
 {
     // A slow clock keeps the logo's minimum time, and the engine's broadcast

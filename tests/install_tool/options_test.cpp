@@ -238,9 +238,18 @@ INSTANTIATE_TEST_SUITE_P(GetOptions, DialogEnd,
                                            EndCase{"ExitInstall", "press 1000", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GetOptions, ValidationMessagesInOrder)
+// The dialog's checks, run by both builds' install tools.
+class Validation : public ::testing::TestWithParam<qmtest::Build>
 {
-    ToolMachine m;
+  protected:
+    void SetUp() override { QM_SKIP_UNLESS_BUILT(GetParam()); }
+};
+INSTANTIATE_TEST_SUITE_P(GetOptions, Validation, ::testing::Values(qmtest::Build::Linux, qmtest::Build::Os2),
+                         [](const auto& i) { return qmtest::buildName(i.param); });
+
+TEST_P(Validation, ValidationMessagesInOrder)
+{
+    ToolMachine m(GetParam());
     Options o;
     o.source = "   ";
     o.target = "";
@@ -262,9 +271,9 @@ TEST(GetOptions, ValidationMessagesInOrder)
     EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "C:\\OK", 1, "Reefdeck", 1));
 }
 
-TEST(GetOptions, SourceAndTargetBlankShowOnlyTheSourceMessage)
+TEST_P(Validation, SourceAndTargetBlankShowOnlyTheSourceMessage)
 {
-    ToolMachine m;
+    ToolMachine m(GetParam());
     Options o;
     o.source = " ";
     o.target = " ";
@@ -275,7 +284,7 @@ TEST(GetOptions, SourceAndTargetBlankShowOnlyTheSourceMessage)
 
 // After each message the focus is where the user must type: a key goes
 // into that field.
-TEST(GetOptions, FocusMovesToTheFieldToCorrect)
+TEST_P(Validation, FocusMovesToTheFieldToCorrect)
 {
     struct Case
     {
@@ -289,7 +298,7 @@ TEST(GetOptions, FocusMovesToTheFieldToCorrect)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        ToolMachine m;
+        ToolMachine m(GetParam());
         Options o;
         o.source = c.source;
         o.target = c.target;
@@ -352,9 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"DriveAlone", "D:", "C:\\WORK", "D:", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GetOptions, MissingDriveGivesTheCreationMessage)
+TEST_P(Validation, MissingDriveGivesTheCreationMessage)
 {
-    ToolMachine m;
+    ToolMachine m(GetParam());
     Options o;
     o.target = "Q:\\X";
     getOptions(m, o, {"press 1", "press 2"});
@@ -364,11 +373,11 @@ TEST(GetOptions, MissingDriveGivesTheCreationMessage)
 
 // Targets that name no drive letter, or a drive that is not there, or a
 // component no file system takes, are refused without harm.
-TEST(GetOptions, RefusedTargets)
+TEST_P(Validation, RefusedTargets)
 {
     for (const char* target : {"Q:", "::", ":", "1:\\X", "C:\\A:B", "C:\\A|B"}) {
         SCOPED_TRACE(target);
-        ToolMachine m;
+        ToolMachine m(GetParam());
         Options o;
         o.target = target;
         getOptions(m, o, {"press 1", "press 2"});
@@ -380,9 +389,9 @@ TEST(GetOptions, RefusedTargets)
 // A creation that stops partway leaves the process inside what it made:
 // a relative retry is taken from there. (The script names its files with
 // full paths, which this does not disturb.)
-TEST(GetOptions, RetryAfterAPartialCreation)
+TEST_P(Validation, RetryAfterAPartialCreation)
 {
-    ToolMachine m("[faults]\nDosCreateDir C:\\P\\BAD = 5\n");
+    ToolMachine m("[faults]\nDosCreateDir C:\\P\\BAD = 5\n", GetParam());
     Options o;
     o.target = "C:\\P\\BAD";
     m.write("C:\\in.txt", inputFile(o));

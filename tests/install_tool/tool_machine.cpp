@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-ToolMachine::ToolMachine(const std::string& extraIni)
+ToolMachine::ToolMachine(const std::string& extraIni, qmtest::Build b) : build(b)
 {
     std::string tmpl = (fs::temp_directory_path() / "txos2ins-XXXXXX").string();
     char* made = mkdtemp(tmpl.data());
@@ -83,7 +83,8 @@ void ToolMachine::mkdir(const std::string& os2) const { fs::create_directories(h
 int ToolMachine::run(const std::vector<std::string>& args, const std::string& scriptText,
                      const std::string& cwdOs2) const
 {
-    return runProgram(TXOS2INS, args, scriptText, cwdOs2);
+    std::string tool = build == qmtest::Build::Os2 ? qmtest::builtProgram("TXOS2INS.EXE", build).string() : TXOS2INS;
+    return runProgram(tool, args, scriptText, cwdOs2);
 }
 
 std::string ToolMachine::output() const
@@ -135,8 +136,13 @@ int ToolMachine::start(const std::string& program, const std::vector<std::string
         setenv("OS2HOST_CODEPAGE", codePage.c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
         std::vector<char*> argv;
-        std::string prog = program;
-        argv.push_back(prog.data());
+        std::string prog = program, file = program;
+        // An LX program (the OS/2 build's) runs through the loader.
+        if (qmtest::isLxProgram(program)) {
+            prog = qmtest::lxLoader();
+            argv.push_back(prog.data());
+        }
+        argv.push_back(file.data());
         std::vector<std::string> copy = args;
         for (std::string& a : copy)
             argv.push_back(a.data());

@@ -11,11 +11,16 @@
 
 using Json = nlohmann::ordered_json;
 
+#include "machine_harness.h"
+
 class ToolMachine
 {
   public:
     // `extraIni` is appended to the machine file (e.g. a [faults] section).
-    explicit ToolMachine(const std::string& extraIni = "");
+    // `build` says whose TXOS2INS.EXE runs: the Linux build's or the OS/2
+    // build's (through the LX loader).
+    explicit ToolMachine(const std::string& extraIni = "", qmtest::Build build = qmtest::Build::Linux);
+    explicit ToolMachine(qmtest::Build build) : ToolMachine("", build) {}
     ~ToolMachine();
 
     // Host path of an OS/2 path on the machine ("C:\\A\\B" -> <root>/c/A/B).
@@ -55,6 +60,7 @@ class ToolMachine
     static std::string tool();
 
     std::string root;
+    qmtest::Build build = qmtest::Build::Linux;
     std::string codePage = "437"; // the runs' OS2HOST_CODEPAGE
 };
 

@@ -40,6 +40,7 @@ class LauncherTest : public ::testing::Test
     void start(const std::string& ini, const Launch& l = Launch())
     {
         machine = std::make_unique<Machine>(ini);
+        machine->setBuild(build);
         exe = machine->install(l.program, 'A', "", "QM20SET.EXE");
         if (l.script)
             machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
@@ -70,7 +71,29 @@ class LauncherTest : public ::testing::Test
     std::unique_ptr<Machine> machine;
     fs::path exe;
     int exitCode = -2;
+    qmtest::Build build = qmtest::Build::Linux; // whose programs run
 };
+
+// A table of cases run against both builds: the Linux build's programs and
+// the OS/2 build's LX programs.
+template <typename Case>
+class BothBuilds : public LauncherTest, public ::testing::WithParamInterface<std::tuple<Case, qmtest::Build>>
+{
+  public:
+    static std::string Name(const ::testing::TestParamInfo<std::tuple<Case, qmtest::Build>>& i)
+    {
+        return std::string(std::get<0>(i.param).name) + "_" + qmtest::buildName(std::get<1>(i.param));
+    }
+
+  protected:
+    void SetUp() override
+    {
+        build = std::get<1>(this->GetParam());
+        QM_SKIP_UNLESS_BUILT(build);
+    }
+    const Case& Param() const { return std::get<0>(this->GetParam()); }
+};
+const auto kBuilds = ::testing::Values(qmtest::Build::Linux, qmtest::Build::Os2);
 
 // The deleter's start of the engine is made to fail, so that the run ends
 // quickly; the files are kept where the deleter would remove them.
@@ -230,13 +253,15 @@ struct ErrorCase
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
-class LauncherErrorTest : public LauncherTest, public ::testing::WithParamInterface<ErrorCase>
+class LauncherErrorTest : public BothBuilds<ErrorCase>
 {
 };
 
 TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
 {
-    const ErrorCase& c = GetParam();
+    const ErrorCase& c = Param();
+    if (build == qmtest::Build::Os2 && std::string(c.program) != "QM20SET.EXE")
+        GTEST_SKIP() << c.program << " is a variant of the Linux build only";
     Launch l;
     l.args = c.args;
     l.script = c.script;
@@ -262,7 +287,7 @@ TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
     if (c.leftInTemp == std::vector<std::string>{"~INS0363.~MP"})
     {
         EXPECT_TRUE(Machine::readFile(machine->drive('C') / "TEMP" / "~INS0363.~MP") ==
-                    Machine::readFile(qmtest::builtProgram("QM20DEL.EXE")))
+                    Machine::readFile(qmtest::builtProgram("QM20DEL.EXE", build)))
             << "the deleter file that stays is the whole deleter";
     }
     for (Event& s : machine->events("session", "QM20SET"))
@@ -284,7 +309,7 @@ TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, LauncherErrorTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         ErrorCase{"E101_NoDriveHasRoom", "[drive C]\nfree = 500000\n", {}, true, {kMsg101}, {}, true},
         ErrorCase{"E104_EngineFileCannotBeCreated",
                   "[faults]\nDosOpen C:\\TEMP\\~INS0463.~MP = 5\n",
@@ -346,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "> which is needed to complete the installation. Error 107.")},
                   {},
                   false}),
-    [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+                       kBuilds),
+    LauncherErrorTest::Name);
 
 // ---- Choice of the temporary directory ---------------------------------------
 
@@ -360,14 +386,15 @@ struct TempCase
 };
 void PrintTo(const TempCase& c, std::ostream* os) { *os << c.name; }
 
-class TempDirTest : public LauncherTest, public ::testing::WithParamInterface<TempCase>
+class TempDirTest : public BothBuilds<TempCase>
 {
 };
 
 TEST_P(TempDirTest, ChoosesTheFirstQualifyingCandidate)
 {
-    const TempCase& c = GetParam();
+    const TempCase& c = Param();
     machine = std::make_unique<Machine>(c.ini + quickDeleter(c.chosen));
+    machine->setBuild(build);
     for (const std::string& d : c.dirs)
         fs::create_directories(machine->root() / d);
     exe = machine->install("QM20SET.EXE", 'A');
@@ -386,7 +413,7 @@ TEST_P(TempDirTest, ChoosesTheFirstQualifyingCandidate)
 
 INSTANTIATE_TEST_SUITE_P(
     Candidates, TempDirTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         TempCase{"TempWithOneByteMore", "[drive C]\nfree = 500001\n", {{"TEMP", "C:\\TEMP"}}, {}, "C:\\TEMP\\"},
         TempCase{"TempValueKeptAsWritten", "", {{"TEMP", "c:\\temp"}}, {}, "c:\\temp\\"},
         TempCase{"TempWithExactly500000", "[drives]\nD = d\n[drive C]\nfree = 500000\n",
@@ -401,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
         TempCase{"FullCNowhereSkipsDNowhere", "[drives]\nD = d\n[drive C]\nfree = 1000\n", {},
                  {"c/NOWHERE", "d/NOWHERE"}, "d:\\"},
         TempCase{"DriveScanLowerCaseRoot", "", {}, {}, "c:\\"}),
-    [](const ::testing::TestParamInfo<TempCase>& i) { return std::string(i.param.name); });
+                       kBuilds),
+    TempDirTest::Name);
 
 // TEMP names a folder whose one double-byte character ends in the byte of a
 // backslash (code page 932): the folder is used as it is named.

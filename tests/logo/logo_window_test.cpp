@@ -75,7 +75,10 @@ class LogoWindowTest : public ::testing::Test
                const std::string& program = "QM20SET.EXE", long addressLimitMb = 0)
     {
         if (!machine)
+        {
             machine = std::make_unique<Machine>(ini);
+            machine->setBuild(build);
+        }
         exe = machine->install(program, 'A', "", "QM20SET.EXE");
         machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
         fs::create_directories(machine->root() / "snap");
@@ -98,7 +101,10 @@ class LogoWindowTest : public ::testing::Test
     void Put(const std::string& name, const std::string& bytes)
     {
         if (!machine)
+        {
             machine = std::make_unique<Machine>();
+            machine->setBuild(build);
+        }
         machine->writeFile(machine->drive('A') / name, bytes);
     }
     // The launcher's shown logo windows.
@@ -128,10 +134,22 @@ class LogoWindowTest : public ::testing::Test
     std::unique_ptr<Machine> machine;
     fs::path exe;
     int exitCode = -2;
+    qmtest::Build build = qmtest::Build::Linux; // whose programs run
     int clockScale = kScale; // of the machine Start runs
 };
 
-TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
+// The kinds of logo, shown by both builds' launchers.
+class LogoKinds : public LogoWindowTest, public ::testing::WithParamInterface<qmtest::Build>
+{
+  protected:
+    void SetUp() override
+    {
+        build = GetParam();
+        QM_SKIP_UNLESS_BUILT(build);
+    }
+};
+
+TEST_P(LogoKinds, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
 {
     Put("setup.lgo", "#background=0,0,128\r\n#text=255,255,0\r\n<Helv,28>Tarix\r\nModem\r\n#raised\r\n");
     Put("install.lgo", "#background=255,0,0\nOther\n");
@@ -190,11 +208,12 @@ TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
 
 // The engine is kept from starting, so the end request comes from the test:
 // early, the logo waits out its 2000 ms; late, it goes at once.
-TEST_F(LogoWindowTest, DismissEarlyWaitsDismissLateGoesAtOnce)
+TEST_P(LogoKinds, DismissEarlyWaitsDismissLateGoesAtOnce)
 {
     for (long after : {500L, 3000L})
     {
         machine = std::make_unique<Machine>("[faults]\nDosStartSession C:\\TEMP\\~INS0463.~MP = 2\n");
+        machine->setBuild(build);
         Put("setup.lgo", "Tarix\n");
         exe = machine->install("QM20SET.EXE", 'A');
         machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
@@ -283,7 +302,7 @@ TEST_F(LogoWindowTest, FailingSleepKeepsTheMinimumTime)
     }
 }
 
-TEST_F(LogoWindowTest, FontHeightWithoutAnExactMatch)
+TEST_P(LogoKinds, FontHeightWithoutAnExactMatch)
 {
     // 25 pels: the smallest height above it (28), or the largest below (20).
     struct
@@ -303,7 +322,7 @@ TEST_F(LogoWindowTest, FontHeightWithoutAnExactMatch)
     }
 }
 
-TEST_F(LogoWindowTest, DirectivesOnlyGiveAWindowWithoutWidth)
+TEST_P(LogoKinds, DirectivesOnlyGiveAWindowWithoutWidth)
 {
     Put("setup.lgo", "#background=255,0,0\n");
     Put("setup.bmp", ReadData("gen-win-24.bmp"));
@@ -314,7 +333,7 @@ TEST_F(LogoWindowTest, DirectivesOnlyGiveAWindowWithoutWidth)
     EXPECT_EQ(Num(logo, "cy"), 2 * kDlgFrame);
 }
 
-TEST_F(LogoWindowTest, BitmapFileWhenThereIsNoDescription)
+TEST_P(LogoKinds, BitmapFileWhenThereIsNoDescription)
 {
     Put("setup.bmp", "This is not a bitmap.\r\n");
     Put("install.bmp", ReadData("gen-os2-8.bmp"));
@@ -337,7 +356,7 @@ TEST_F(LogoWindowTest, BitmapFileWhenThereIsNoDescription)
     EXPECT_GT(inside.size(), 4u) << "the picture's colours, not a plain fill";
 }
 
-TEST_F(LogoWindowTest, SetupBitmapBeforeInstallBitmap)
+TEST_P(LogoKinds, SetupBitmapBeforeInstallBitmap)
 {
     Put("setup.bmp", ReadData("gen-win-24.bmp"));    // 13 x 7
     Put("install.bmp", ReadData("bs-x-ba-bm.bmp"));  // 127 x 64
@@ -347,8 +366,10 @@ TEST_F(LogoWindowTest, SetupBitmapBeforeInstallBitmap)
     EXPECT_EQ(Num(logo, "cy"), 7 + 2 * kDlgFrame);
 }
 
-TEST_F(LogoWindowTest, BuiltInBitmapWhenThereIsNoLogoFile)
+TEST_P(LogoKinds, BuiltInBitmapWhenThereIsNoLogoFile)
 {
+    if (build == qmtest::Build::Os2)
+        GTEST_SKIP() << "the launcher with a built-in bitmap is a variant of the Linux build only";
     Start("", {}, "QM20SETB.EXE");
     Event logo = Only(Shown());
     EXPECT_EQ(logo["template"], "7501");
@@ -357,7 +378,7 @@ TEST_F(LogoWindowTest, BuiltInBitmapWhenThereIsNoLogoFile)
     EXPECT_FALSE(SnapshotOf(logo["handle"]).empty());
 }
 
-TEST_F(LogoWindowTest, StartupDialogWhenThereIsNoLogoFile)
+TEST_P(LogoKinds, StartupDialogWhenThereIsNoLogoFile)
 {
     Start();
     Event logo = Only(Shown());
@@ -381,7 +402,7 @@ TEST_F(LogoWindowTest, StartupDialogWhenThereIsNoLogoFile)
         EXPECT_EQ(pels[(size_t)y * cx + x - dx], dialog) << dx;
 }
 
-TEST_F(LogoWindowTest, NoLogoWithTheOption)
+TEST_P(LogoKinds, NoLogoWithTheOption)
 {
     Put("setup.lgo", "Tarix\n");
     Start("", {"-s"});
@@ -389,6 +410,9 @@ TEST_F(LogoWindowTest, NoLogoWithTheOption)
     Event session = Only(machine->events("session", "QM20SET"));
     EXPECT_EQ(session["inputs"], "-s  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, LogoKinds, ::testing::Values(qmtest::Build::Linux, qmtest::Build::Os2),
+                         [](const auto& i) { return qmtest::buildName(i.param); });
 
 // Descriptions too big for the machine. A process has `privatemem` of page
 // memory (448 MB unless the machine says otherwise) and the launcher a page
@@ -419,6 +443,7 @@ TEST_P(BigLogoTest, LauncherRunsInItsMemoryAndHandsOver)
     const BigLogo& c = GetParam();
     std::string ini = "[system]\nprivatemem = " + std::to_string(c.privateMb) + "M\n";
     machine = std::make_unique<Machine>(ini);
+    machine->setBuild(build);
     {
         std::ofstream out(machine->drive('A') / "setup.lgo", std::ios::binary);
         c.write(out);

@@ -1,5 +1,7 @@
 #include "machine_harness.h"
 
+#include "lx_signature.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -150,9 +152,58 @@ bool parseEvent(const std::string& line, Event* out)
     }
 }
 
-fs::path builtProgram(const std::string& name)
+namespace
 {
+bool productProgram(const std::string& name)
+{
+    for (const char* p : {"QM20SET.EXE", "TXOS2INS.EXE", "QM20DEL.EXE", "QM20INST.EXE"})
+        if (name == p)
+            return true;
+    return false;
+}
+} // namespace
+
+std::string buildName(Build build)
+{
+    return build == Build::Os2 ? "Os2" : "Linux";
+}
+
+std::string os2BuildMissing()
+{
+    if (!fs::exists(fs::path(QM_OS2_BUILD_DIR) / "QM20SET.EXE"))
+        return "no OS/2 build in " QM_OS2_BUILD_DIR " (scripts/build-os2.sh makes it)";
+    if (!fs::exists(QM_LX_LOADER))
+        return "no LX loader at " QM_LX_LOADER " (cmake --workflow --preset i386 builds it)";
+    return {};
+}
+
+bool os2BuildRequired()
+{
+    const char* v = std::getenv("QM_OS2_REQUIRED");
+    return v && *v && std::string(v) != "0";
+}
+
+fs::path builtProgram(const std::string& name, Build build)
+{
+    if (build == Build::Os2 && productProgram(name))
+        return fs::path(QM_OS2_BUILD_DIR) / name;
     return fs::path(QM_BIN_DIR) / name;
+}
+
+std::string lxLoader()
+{
+    return QM_LX_LOADER;
+}
+
+bool isLxProgram(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return lx::isLxFile([&in](long at, uint8_t* buf, size_t n) {
+        in.clear();
+        in.seekg(at);
+        in.read((char*)buf, (std::streamsize)n);
+        return in.gcount();
+    });
 }
 
 Machine::Machine(const std::string& ini)
@@ -207,7 +258,7 @@ fs::path Machine::install(const std::string& program, char driveLetter, const st
     fs::path dir = drive(driveLetter) / folder;
     fs::create_directories(dir);
     fs::path to = dir / (as.empty() ? program : as);
-    fs::copy_file(builtProgram(program), to, fs::copy_options::overwrite_existing);
+    fs::copy_file(builtProgram(program, build_), to, fs::copy_options::overwrite_existing);
     return to;
 }
 
@@ -245,6 +296,11 @@ int Machine::spawn(const fs::path& program, const std::vector<std::string>& args
     envp.push_back(nullptr);
     std::string prog = program.string();
     std::vector<std::string> argText{prog};
+    if (isLxProgram(program))
+    {
+        prog = lxLoader();
+        argText.insert(argText.begin(), prog);
+    }
     argText.insert(argText.end(), args.begin(), args.end());
     for (std::string& s : argText)
         argv.push_back(s.data());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,32 @@ using Event = std::map<std::string, std::string>;
 
 // Parses a journal line; false when it is not a flat JSON object.
 bool parseEvent(const std::string& line, Event* out);
+
+// Which build's programs a test runs: the Linux build's, or the OS/2
+// build's LX executables (build-os2/), which run through the LX loader.
+enum class Build
+{
+    Linux,
+    Os2
+};
+std::string buildName(Build build); // "Linux", "Os2": for test names
+inline void PrintTo(Build build, std::ostream* os) { *os << buildName(build); }
+// Why the OS/2 build's programs cannot run here (no build-os2/, no loader),
+// or empty when they can. With QM_OS2_REQUIRED=1 in the environment the
+// tests fail instead of skipping (CI asks for everything).
+std::string os2BuildMissing();
+bool os2BuildRequired();
+// GTEST_SKIP (or fail, when required) in a test of `build` that cannot run.
+#define QM_SKIP_UNLESS_BUILT(build)                                                                            \
+    do                                                                                                         \
+    {                                                                                                          \
+        if ((build) == ::qmtest::Build::Os2 && !::qmtest::os2BuildMissing().empty())                          \
+        {                                                                                                      \
+            if (::qmtest::os2BuildRequired())                                                                  \
+                FAIL() << ::qmtest::os2BuildMissing();                                                         \
+            GTEST_SKIP() << ::qmtest::os2BuildMissing();                                                       \
+        }                                                                                                      \
+    } while (0)
 
 class Machine
 {
@@ -40,11 +67,16 @@ class Machine
     static std::vector<std::string> filesIn(const std::filesystem::path& dir);
 
     // Copies a program of the build into a drive folder (keeps its name
-    // unless `as` gives one) and returns the copy's host path.
+    // unless `as` gives one) and returns the copy's host path. The
+    // product's programs (QM20SET.EXE, TXOS2INS.EXE, QM20DEL.EXE,
+    // QM20INST.EXE) come from the machine's build (setBuild).
     std::filesystem::path install(const std::string& program, char drive,
                                   const std::string& folder = "", const std::string& as = "") const;
+    void setBuild(Build build) { build_ = build; }
+    Build build() const { return build_; }
 
-    // Runs `program` with `args` from the host folder `cwd`; the machine's
+    // Runs `program` with `args` from the host folder `cwd` (an LX program
+    // through the LX loader, as the host layer starts it); the machine's
     // settings plus `env` (TEMP, TMP, OS2HOST_CLOCK_SCALE ... ; an empty
     // value removes a variable). Returns the exit code, -1 on a timeout
     // (the process is then killed) or a signal.
@@ -66,9 +98,15 @@ class Machine
 
   private:
     std::filesystem::path root_;
+    Build build_ = Build::Linux;
 };
 
-// Host path of a program in the build's bin folder.
-std::filesystem::path builtProgram(const std::string& name);
+// Host path of a program in the build's bin folder, or of a product
+// program of the OS/2 build.
+std::filesystem::path builtProgram(const std::string& name, Build build = Build::Linux);
+// True when the file is an LX executable.
+bool isLxProgram(const std::filesystem::path& file);
+// The LX loader that runs them.
+std::string lxLoader();
 
 } // namespace qmtest

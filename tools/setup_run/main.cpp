@@ -24,6 +24,7 @@
 
 #include "countdown.h"
 #include "error_relay.h"
+#include "lx_signature.h"
 #include "machine_setup.h"
 #include "report.h"
 #include "run_log.h"
@@ -50,6 +51,9 @@ ends with what it installed.
                      window is saved as a picture) or x11 (windows on the X
                      display; you answer). Default: x11 when DISPLAY is set.
   --input FILE       the input script of a headless run (default %INPUT%)
+  --disk FOLDER      install from this folder as drive A: instead of the
+                     sample disk (scripts/sample-install.sh --os2 gives it the
+                     OS/2 build's programs, which run through the LX loader)
   --fresh            start from an empty drive C: of the default machine (its
                      folder is removed first); not with --machine
   --timeout SECONDS  how long to wait for every program of the run to end
@@ -129,10 +133,32 @@ std::string launcherIn(const std::string& folder)
     return {};
 }
 
+// True when the file is an LX executable (the OS/2 build's), which the LX
+// loader runs.
+bool isLxFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return lx::isLxFile([&in](long at, uint8_t* buf, size_t n) {
+        in.clear();
+        in.seekg(at);
+        in.read((char*)buf, (std::streamsize)n);
+        return in.gcount();
+    });
+}
+
 // Starts the launcher with its standard error (and that of every program it
 // starts) on `errFd`.
 pid_t startLauncher(const std::string& program, const std::vector<std::string>& args, int errFd)
 {
+    std::string exe = program;
+    std::vector<std::string> copy = {"./" + fs::path(program).filename().string()};
+    if (isLxFile(program))
+    {
+        const char* set = std::getenv("OS2HOST_LX_LOADER");
+        exe = set && *set ? set : QM_LX_LOADER;
+        copy.insert(copy.begin(), exe);
+    }
+    copy.insert(copy.end(), args.begin(), args.end());
     pid_t pid = fork();
     if (pid == 0)
     {
@@ -141,13 +167,11 @@ pid_t startLauncher(const std::string& program, const std::vector<std::string>& 
         dup2(errFd, 2);
         close(errFd);
         if (chdir(fs::path(program).parent_path().c_str()) != 0) _exit(127);
-        std::vector<std::string> copy = {"./" + fs::path(program).filename().string()};
-        copy.insert(copy.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        std::fprintf(stderr, "setup: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+        execv(exe.c_str(), argv.data());
+        std::fprintf(stderr, "setup: cannot start %s: %s\n", exe.c_str(), std::strerror(errno));
         _exit(127);
     }
     return pid;
@@ -208,6 +232,8 @@ int main(int argc, char** argv)
             display = value("--display");
         else if (a == "--input")
             input = value("--input");
+        else if (a == "--disk")
+            disk = fs::absolute(value("--disk")).string();
         else if (a == "--fresh")
             fresh = true;
         else if (a == "--out")

@@ -1,0 +1,13 @@
+# Turns the toolkit's ordinal table (MODULE<TAB>ORDINAL<TAB>NAME per line)
+# into the loader's built-in table: cmake -DIN=table -DOUT=file.inc -P this.
+file(STRINGS ${IN} lines)
+set(text "")
+foreach(line ${lines})
+  if(line MATCHES "^([A-Za-z0-9_]+)\t([0-9]+)\t([A-Za-z0-9_]+)$")
+    string(TOUPPER ${CMAKE_MATCH_1} module)
+    string(APPEND text "{\"${module}\", ${CMAKE_MATCH_2}, \"${CMAKE_MATCH_3}\"},\n")
+  endif()
+endforeach()
+file(WRITE ${OUT}.tmp "${text}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)
