@@ -35,10 +35,11 @@ bench=$build/bin/implode_bench
     }
     function show(v) { return v == "" ? "-" : sprintf("%.2f", v) }
     function whole(v) { return v == "" ? "-" : sprintf("%d", v) }
+    function kb(v) { return v == "" ? "-" : sprintf("%.1f", v / 1000) }
     function ratio(a, b) { return (a == "" || b == "") ? "-" : sprintf("%.2f", a / b) }
     END {
       printf "%-18s %8s %8s %8s | %8s %8s %8s | %9s %9s %9s\n", "setting", "today", "baseline",
-        "reference", "t/base", "t/ref", "base/ref", "today B", "vs base", "ref B"
+        "reference", "t/base", "t/ref", "base/ref", "today kB", "vs base", "ref kB"
       count = split("elf/raw/1024 elf/raw/4096 elf/coded/1024 elf/coded/4096 " \
                     "source/raw/1024 source/raw/4096 source/coded/1024 source/coded/4096", order, " ")
       for (i = 1; i <= count; i++) {
@@ -48,9 +49,9 @@ bench=$build/bin/implode_bench
           ratio(speed[s, "Encode"], speed[s, "BaselineEncode"]),
           ratio(speed[s, "Encode"], speed[s, "ReferenceEncode"]),
           ratio(speed[s, "BaselineEncode"], speed[s, "ReferenceEncode"]),
-          whole(size[s, "Encode"]), whole(delta[s, "Encode"]), whole(size[s, "ReferenceEncode"])
+          kb(size[s, "Encode"]), whole(delta[s, "Encode"]), kb(size[s, "ReferenceEncode"])
         for (k in error) { split(k, e, SUBSEP); if (e[1] == s) printf "  %s: %s\n", e[2], error[k] }
       }
       print "MB/s of the input, medians; t/base, t/ref, base/ref: speed over speed;"
-      print "today B: today'"'"'s stream in bytes; vs base: its bytes less the baseline'"'"'s (never above 0)."
+      print "today kB, ref kB: the streams in kB; vs base: today'"'"'s bytes less the baseline'"'"'s (never above 0)."
     }'
