@@ -73,9 +73,9 @@ constexpr uint32_t kNone = 0x7FFFFFFFu;
 constexpr uint32_t kLengthBits = 10;
 constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
 static_assert(kMaxCopy <= kLengthMask);
-// Lengths are relaxed four at a time; the cost and length tables have this
+// Lengths are relaxed eight at a time; the cost and length tables have this
 // much room past their last entry for the lanes beyond a range's end.
-constexpr uint32_t kLanes = 4;
+constexpr uint32_t kLanes = 8;
 // The trees hold positions plus kRing, so that 0, their empty link, lies out
 // of reach of every position and one comparison tests both.
 constexpr uint32_t kNoNode = 0;
@@ -225,7 +225,8 @@ struct Match
 
 // An earlier run of the current run's byte whose next bytes match those
 // after the current run: a source for copies longer than what is left of
-// the current run.
+// the current run.  The tails kept are those of no nearer tail as long
+// and with as many bytes alike.
 struct RunTail
 {
     uint16_t alike;    // bytes alike after the two runs
@@ -465,27 +466,38 @@ template <bool kFar>
 
 // Offers slot[length] the copy of each length in [from, to]; add is the
 // packed cost of reaching the copy's start plus its distance part.  Works
-// four lengths at a time; the lanes past `to` keep their slots as they are.
+// eight lengths at a time; the lanes past `to` keep their slots as they are.
 inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict packedLength,
                          uint32_t add, uint32_t from, uint32_t to)
 {
 #if defined(__SSE2__)
-    static const int32_t kKeep[4][4] = {
-        {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+    // eight lanes a turn, in two halves: most ranges take one turn
+    static const int32_t kKeep[8][8] = {
+        {-1, 0, 0, 0, 0, 0, 0, 0},     {-1, -1, 0, 0, 0, 0, 0, 0},
+        {-1, -1, -1, 0, 0, 0, 0, 0},   {-1, -1, -1, -1, 0, 0, 0, 0},
+        {-1, -1, -1, -1, -1, 0, 0, 0}, {-1, -1, -1, -1, -1, -1, 0, 0},
+        {-1, -1, -1, -1, -1, -1, -1, 0}, {-1, -1, -1, -1, -1, -1, -1, -1}};
     const __m128i offer = _mm_set1_epi32(static_cast<int>(add));
     uint32_t k = from;
     for (;; k += kLanes)
     {
-        __m128i packed = _mm_add_epi32(
-            offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k)));
-        __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k));
-        __m128i less = _mm_cmplt_epi32(packed, old);
         // the lanes past `to` masked off always: no branch on the last lanes
         const uint32_t left = to - k;
-        less = _mm_and_si128(less, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                       kKeep[left < kLanes ? left : kLanes - 1])));
+        const int32_t* keep = kKeep[left < kLanes ? left : kLanes - 1];
+        __m128i packed0 = _mm_add_epi32(
+            offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k)));
+        __m128i packed1 = _mm_add_epi32(
+            offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k + 4)));
+        __m128i old0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k));
+        __m128i old1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k + 4));
+        __m128i less0 = _mm_and_si128(_mm_cmplt_epi32(packed0, old0),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep)));
+        __m128i less1 = _mm_and_si128(_mm_cmplt_epi32(packed1, old1),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 4)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k),
-                         _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old)));
+                         _mm_or_si128(_mm_and_si128(less0, packed0), _mm_andnot_si128(less0, old0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k + 4),
+                         _mm_or_si128(_mm_and_si128(less1, packed1), _mm_andnot_si128(less1, old1)));
         if (left < kLanes) break;
     }
 #else
@@ -557,10 +569,22 @@ void EnterRun(Packer& pk, uint32_t pos)
         const uint32_t distance = stop - end;
         if (distance > pk.dictSize) break;
         if (in[end - 1] == c && in[end] == in[stop])
-            pk.tails[pk.tailCount++] =
-                RunTail{static_cast<uint16_t>(CommonLength(in + end, in + stop, most)),
-                        static_cast<uint16_t>(pk.runLength[slot]),
-                        static_cast<uint16_t>(distance)};
+        {
+            // a tail that a nearer one matches in both run length and
+            // bytes alike never gives the longest copy: it is not kept
+            const uint32_t alike = CommonLength(in + end, in + stop, most);
+            const uint32_t length = pk.runLength[slot];
+            bool kept = true;
+            for (uint32_t t = 0; t < pk.tailCount && kept; t++)
+                kept = pk.tails[t].length < length || pk.tails[t].alike < alike;
+            if (kept)
+            {
+                pk.tails[pk.tailCount++] =
+                    RunTail{static_cast<uint16_t>(alike), static_cast<uint16_t>(length),
+                            static_cast<uint16_t>(distance)};
+                if (alike == most && length == kRunCap) break; // all farther ones are matched
+            }
+        }
         k = pk.runPairBefore[slot];
     }
 }
