@@ -116,11 +116,12 @@ int ParseCommandLine(const char* text)
     // Without -f, " -f" and the default script path follow the passed-on
     // text; where they do not fit, its last arguments give way. The text is
     // cut only at a blank between arguments (never inside a quoted option
-    // value), and the options are those of the text that is passed on: the
-    // deleter and the engine see only that.
+    // value). -e is then that of the text passed on: the deleter sees only
+    // that text and looks for the engine under the name it gives. -s
+    // concerns the launcher alone and stays the user's.
     ULONG need = 3 + StrLength(g_launcher.scriptPath);
     ULONG keep = 0; // the longest run of whole arguments that leaves room
-    LONG noLogoKept = 0, engineExeKept = 0;
+    LONG engineExeKept = 0;
 
     const char* p = text;
     while (*p)
@@ -161,7 +162,6 @@ int ParseCommandLine(const char* text)
         if (wordStart && end + need <= LAUNCHER_ARGS_SIZE - 1)
         {
             keep = end;
-            noLogoKept = g_launcher.noLogo;
             engineExeKept = g_launcher.engineExe;
         }
     }
@@ -172,7 +172,6 @@ int ParseCommandLine(const char* text)
         if (StrLength(args) + need > LAUNCHER_ARGS_SIZE - 1)
         {
             args[keep] = 0;
-            g_launcher.noLogo = noLogoKept;
             g_launcher.engineExe = engineExeKept;
         }
         StrAppendBounded(args, LAUNCHER_ARGS_SIZE, " -f");

@@ -13,6 +13,7 @@
 
 #define MODULE_NAME_SIZE 261
 #define COUNT_TEXT_SIZE 10
+#define CHECK_TEXT_SIZE 10
 // deleterArgs, " -cx", " -x" and workDir always fit
 #define INPUTS_SIZE (LAUNCHER_ARGS_SIZE + LAUNCHER_PATH_SIZE + 16)
 
@@ -38,6 +39,32 @@ static const char* EngineFileName(void)
     return g_launcher.engineExe ? ENGINE_FILE_EXE : ENGINE_FILE;
 }
 
+// The check value of a group: string GROUP_CHECK_STRING(group), eight
+// hexadecimal digits. 0 when it is missing or not so.
+static int ReadGroupCheck(ULONG group, ULONG* value)
+{
+    char text[CHECK_TEXT_SIZE];
+    text[0] = 0;
+    WinLoadString(g_launcher.hab, NULLHANDLE, GROUP_CHECK_STRING(group), sizeof text, text);
+    ULONG v = 0;
+    int digits = 0;
+    for (const char* p = text; *p; p++, digits++)
+    {
+        int d;
+        if (*p >= '0' && *p <= '9')
+            d = *p - '0';
+        else if (*p >= 'A' && *p <= 'F')
+            d = *p - 'A' + 10;
+        else if (*p >= 'a' && *p <= 'f')
+            d = *p - 'a' + 10;
+        else
+            return 0;
+        v = v << 4 | (ULONG)d;
+    }
+    *value = v;
+    return digits == 8;
+}
+
 int WritePayloadFile(const char* dir, ULONG group, const char* name)
 {
     char path[LAUNCHER_PATH_SIZE];
@@ -55,18 +82,21 @@ int WritePayloadFile(const char* dir, ULONG group, const char* name)
     WinLoadString(g_launcher.hab, NULLHANDLE, group, sizeof countText, countText);
     LONG count = ParseDecimal(countText);
 
-    for (LONG i = 0; i < count; i++)
+    // A chunk can be damaged where the decoder cannot see it: the file must
+    // also have its group's check value, or it is not kept.
+    ULONG expected = 0;
+    int ok = ReadGroupCheck(group, &expected);
+    StartAppendCheck();
+    for (LONG i = 0; ok && i < count; i++)
     {
         PumpPendingMessages(g_launcher.hab);
-        if (!AppendPayloadChunk(file, group + (ULONG)i))
-        {
-            DosClose(file);
-            DosDelete(path);
-            return 0;
-        }
+        ok = AppendPayloadChunk(file, group + (ULONG)i);
     }
     DosClose(file);
-    return 1;
+    if (ok && AppendCheckValue() == expected)
+        return 1;
+    DosDelete(path);
+    return 0;
 }
 
 int WritePayloadFiles(const char* dir)

@@ -12,6 +12,8 @@
 #define ENGINE_MODULE "QM20INST"
 #define DELETER_TITLE "QMDEL"
 #define PROGRAM_NAME_SIZE 32
+// String G holds the chunk count of group G, this one its check value.
+#define GROUP_CHECK_STRING(group) ((group) + 1)
 
 // 1 when the payload must be written; 0 when an engine is already running,
 // after workDir has become that engine's directory and programName the
@@ -25,6 +27,7 @@ int StartDeleter(char* workDir, const char* programName, int mustWrite);
 // Both payload files: nonzero, or 0 after Error 106 or 104.
 int WritePayloadFiles(const char* dir);
 
-// Creates dir\name and appends every chunk of the group. Nonzero on
-// success; on failure nothing of the file is left.
+// Creates dir\name and appends every chunk of the group; the file must then
+// have the group's check value. Nonzero on success; on failure nothing of
+// the file is left.
 int WritePayloadFile(const char* dir, ULONG group, const char* name);

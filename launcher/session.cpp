@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-APIRET StartPmSession(char* program, char* inputs, char* title, PID* pid)
+static APIRET StartSession(char* program, char* inputs, char* title, USHORT inherit, char* environment, PID* pid)
 {
     STARTDATA data;
     memset(&data, 0, sizeof data);
@@ -16,10 +16,21 @@ APIRET StartPmSession(char* program, char* inputs, char* title, PID* pid)
     data.PgmTitle = title;
     data.PgmName = program;
     data.PgmInputs = (PBYTE)inputs;
-    data.InheritOpt = SSF_INHERTOPT_SHELL;
+    data.Environment = (PBYTE)environment;
+    data.InheritOpt = inherit;
     data.SessionType = SSF_TYPE_PM;
     data.PgmControl = SSF_CONTROL_VISIBLE;
     ULONG session = 0;
     *pid = 0;
     return DosStartSession(&data, &session, pid);
+}
+
+APIRET StartPmSession(char* program, char* inputs, char* title, PID* pid)
+{
+    return StartSession(program, inputs, title, SSF_INHERTOPT_SHELL, 0, pid);
+}
+
+APIRET StartInheritingPmSession(char* program, char* inputs, char* title, char* environment, PID* pid)
+{
+    return StartSession(program, inputs, title, SSF_INHERTOPT_PARENT, environment, pid);
 }

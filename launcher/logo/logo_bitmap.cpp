@@ -40,7 +40,8 @@ typedef struct BitmapHeader
     ULONG height;
     ULONG planes;
     ULONG bitsPerPel;
-    ULONG entries;  // palette entries
+    ULONG entries;  // palette entries of the image: 2 to the power of the bits per pel
+    ULONG named;    // palette entries the file says it holds: its colours used, else `entries`
     ULONG rowSize;
     ULONG imageSize;
 } BitmapHeader;
@@ -83,6 +84,9 @@ static BOOL ReadHeader(const BYTE* file, ULONG fileSize, ULONG offset, BOOL smal
     // Palettes wider than 8 bits per pel exist in no bitmap PM can show.
     if (h->entries > 256)
         return FALSE;
+    h->named = h->entries;
+    if (!small && h->size >= 36 && Read32(p + 32) != 0)
+        h->named = Read32(p + 32);
     uint64_t row = (((uint64_t)b * h->width + 31) / 32) * 4;
     uint64_t image = (uint64_t)h->planes * row * h->height;
     if (row > 0xFFFFFFFFu || image > 0xFFFFFFFFu)
@@ -143,47 +147,61 @@ ULONG ExpandRgbPalette(BYTE* dest, const BYTE* src, ULONG entries)
 // Where an image's palette and pixels lie in the file.
 typedef struct ImagePlace
 {
-    ULONG entries;  // palette entries the file holds, up to h->entries
-    ULONG pixelsAt; // file offset of the pixels
+    ULONG entries;   // palette entries to copy, up to the image's
+    ULONG entrySize; // 3 or 4 bytes each
+    ULONG pixelsAt;  // file offset of the pixels
 } ImagePlace;
 
-// With a "BM" file header (at `fileHeader`, or none: ~0) the pixels start
-// at its offset, and the palette holds the entries that lie between the
-// information header and the pixels, up to 2 to the power of the bits per
-// pel: a short palette is taken as short, not filled from the pixels. A
-// pixel offset inside the headers cannot be right, and is refused. Without
-// a file header the palette is full and the pixels follow it.
-static BOOL PlaceImage(const BYTE* file, const BitmapHeader* h, BOOL small, ULONG fileHeader, ImagePlace* place)
+// The pixels lie at the pixel offset of the "BM" file header (at
+// `fileHeader`; ~0: none) where that offset lies after the headers and
+// leaves a row of pixels in the file. The entries the header names must
+// then fit between the headers and that offset; where only exactly that
+// many 3-byte entries fit, the palette is read so; a file that names more
+// cannot be shown in its colours and is refused. Otherwise, in layouts 1
+// and 2 (`afterPalette`), the pixels follow the entries the header names;
+// layouts 3 and 4 keep the offset all the same (beyond the end of the file
+// it gives no pixels; inside the headers it is refused).
+static BOOL PlaceImage(const BYTE* file, ULONG fileSize, const BitmapHeader* h, BOOL small, ULONG fileHeader,
+                       BOOL afterPalette, ImagePlace* place)
 {
-    ULONG entrySize = small ? 3 : 4;
     uint64_t paletteAt = (uint64_t)h->offset + h->size;
-    if (fileHeader == ~0u)
+    place->entrySize = small ? 3 : 4;
+    place->entries = h->named < h->entries ? h->named : h->entries;
+    if (fileHeader != ~0u)
     {
-        uint64_t pixels = paletteAt + (uint64_t)entrySize * h->entries;
-        if (pixels > 0xFFFFFFFFu)
-            return FALSE;
-        place->entries = h->entries;
-        place->pixelsAt = (ULONG)pixels;
-        return TRUE;
+        ULONG offset = Read32(file + fileHeader + 10);
+        BOOL usable = offset >= paletteAt && (uint64_t)offset + h->rowSize <= fileSize;
+        if (usable || !afterPalette)
+        {
+            if (offset < paletteAt)
+                return FALSE;
+            uint64_t room = offset - paletteAt;
+            if ((uint64_t)place->entrySize * h->named > room)
+            {
+                if (small || 3 * (uint64_t)h->named != room)
+                    return FALSE;
+                place->entrySize = 3;
+            }
+            place->pixelsAt = offset;
+            return TRUE;
+        }
     }
-    ULONG offset = Read32(file + fileHeader + 10);
-    if (offset < paletteAt)
+    uint64_t pixels = paletteAt + (uint64_t)place->entrySize * h->named;
+    if (pixels > 0xFFFFFFFFu)
         return FALSE;
-    uint64_t present = (offset - paletteAt) / entrySize;
-    place->entries = present < h->entries ? (ULONG)present : h->entries;
-    place->pixelsAt = offset;
+    place->pixelsAt = (ULONG)pixels;
     return TRUE;
 }
 
-// 3-byte entries for 12-byte headers, 4-byte ones otherwise; the slots of
+// 4-byte entries are copied as they are, 3-byte ones widened; the slots of
 // entries the file lacks stay zero.
-static BOOL CopyPalette(const BYTE* file, ULONG fileSize, const BitmapHeader* h, BOOL small,
-                        const ImagePlace* place, BitmapImage* image)
+static BOOL CopyPalette(const BYTE* file, ULONG fileSize, const BitmapHeader* h, const ImagePlace* place,
+                        BitmapImage* image)
 {
     if (!place->entries)
         return TRUE;
     uint64_t start = (uint64_t)h->offset + h->size;
-    if (!small)
+    if (place->entrySize == 4)
     {
         CopyFromFile(image->block + 64, file, fileSize, (ULONG)start, 4 * place->entries);
         return TRUE;
@@ -233,17 +251,17 @@ static BOOL Fail(BitmapImage* image)
 }
 
 // The information header at `offset`, its palette and its pixels, placed
-// by the file header at `fileHeader` (~0: none).
+// by the file header at `fileHeader` (~0: none); see PlaceImage.
 static BOOL ConvertImage(const BYTE* file, ULONG fileSize, ULONG offset, ULONG fileHeader, BOOL small,
-                         BitmapImage* image)
+                         BOOL afterPalette, BitmapImage* image)
 {
     BitmapHeader h;
     ImagePlace place;
     image->block = 0;
-    if (!ReadHeader(file, fileSize, offset, small, &h) || !PlaceImage(file, &h, small, fileHeader, &place) ||
-        !StartImage(&h, image))
+    if (!ReadHeader(file, fileSize, offset, small, &h) ||
+        !PlaceImage(file, fileSize, &h, small, fileHeader, afterPalette, &place) || !StartImage(&h, image))
         return FALSE;
-    if (!CopyPalette(file, fileSize, &h, small, &place, image))
+    if (!CopyPalette(file, fileSize, &h, &place, image))
         return Fail(image);
     CopyPixels(file, fileSize, place.pixelsAt, &h, image);
     return TRUE;
@@ -255,7 +273,7 @@ static BOOL ConvertFromInfoHeader(const BYTE* file, ULONG fileSize, BOOL small, 
 {
     ULONG fileHeader;
     ULONG at = SkipFileHeaders(file, fileSize, &fileHeader);
-    return ConvertImage(file, fileSize, at, fileHeader, small, image);
+    return ConvertImage(file, fileSize, at, fileHeader, small, TRUE, image);
 }
 
 BOOL ConvertBitmapInfo40(const BYTE* file, ULONG fileSize, BitmapImage* image)
@@ -276,7 +294,7 @@ static BOOL ConvertFromFileHeader(const BYTE* file, ULONG fileSize, BOOL small, 
     image->block = 0;
     if (!FindFileHeader(file, fileSize, &at))
         return FALSE;
-    return ConvertImage(file, fileSize, at + FILE_HEADER_SIZE, at, small, image);
+    return ConvertImage(file, fileSize, at + FILE_HEADER_SIZE, at, small, FALSE, image);
 }
 
 BOOL ConvertBitmapArray12(const BYTE* file, ULONG fileSize, BitmapImage* image)

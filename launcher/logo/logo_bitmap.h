@@ -8,8 +8,8 @@
 #include <os2.h>
 
 #define BITMAP_LAYOUT_NONE 0
-#define BITMAP_LAYOUT_INFO40 1  // 40-byte header; pixels at the file offset, or after the palette
-#define BITMAP_LAYOUT_INFO12 2  // 12-byte header; pixels at the file offset, or after the palette
+#define BITMAP_LAYOUT_INFO40 1  // 40-byte header; pixels at a usable file offset, else after the palette
+#define BITMAP_LAYOUT_INFO12 2  // 12-byte header; pixels at a usable file offset, else after the palette
 #define BITMAP_LAYOUT_ARRAY12 3 // "BA" array of 1.x bitmaps, pixels at the file offset
 #define BITMAP_LAYOUT_FILE2 4   // 2.0-style header, pixels at the file offset
 

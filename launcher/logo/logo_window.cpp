@@ -115,6 +115,33 @@ BOOL LoadLogoBitmapFile(HBITMAP* bitmap, HAB hab)
     return *bitmap != 0;
 }
 
+// Waits on the clock until `end`; messages wait until then. A sleep that
+// fails must neither shorten the time nor be made again (that would spin):
+// the rest is waited out on a private event semaphore that nobody posts.
+// Should that fail too, the wait ends.
+static void WaitUntil(ULONG end)
+{
+    HEV timer = 0;
+    int sleeping = 1; // DosSleep has not failed
+    int haveTimer = 0;
+    for (ULONG now = WinGetCurrentTime(g_launcher.hab); now < end; now = WinGetCurrentTime(g_launcher.hab))
+    {
+        if (sleeping)
+        {
+            if (DosSleep(end - now) == NO_ERROR)
+                continue;
+            sleeping = 0;
+            if (DosCreateEventSem(0, &timer, 0, FALSE) != NO_ERROR)
+                break;
+            haveTimer = 1;
+        }
+        else if (DosWaitEventSem(timer, end - now) != ERROR_TIMEOUT)
+            break;
+    }
+    if (haveTimer)
+        DosCloseEventSem(timer);
+}
+
 ULONG WaitLogoMinimumTime(void)
 {
     if (g_launcher.hwndLogo == NULLHANDLE)
@@ -125,12 +152,7 @@ ULONG WaitLogoMinimumTime(void)
     ULONG wait = (ULONG)ParseDecimal(text);
     if (wait > LOGO_MAX_WAIT)
         wait = LOGO_MAX_WAIT;
-    // Waits on the clock: messages wait until the logo has gone. A sleep that
-    // fails ends the wait instead of turning it into a busy loop.
-    ULONG end = g_launcher.logoStartTime + wait;
-    for (ULONG now = WinGetCurrentTime(g_launcher.hab); now < end; now = WinGetCurrentTime(g_launcher.hab))
-        if (DosSleep(end - now) != NO_ERROR)
-            break;
+    WaitUntil(g_launcher.logoStartTime + wait);
     g_launcher.logoDone = 1;
     return 1;
 }

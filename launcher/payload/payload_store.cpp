@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "memory.h"
+#include "payload_check.h"
 
 // The decode in progress. The callbacks work on these, not on the decoder's
 // user value, so only one extraction runs at a time.
@@ -19,6 +20,8 @@ static ULONG s_written;
 // cut short, and a program written from it would be damaged.
 static int s_padGiven;
 static int s_truncated;
+// Every byte AppendPayloadChunk has written since StartAppendCheck.
+static PayloadCheck s_appended;
 
 ResourceUnpacker* UnpackerCreate(ULONG capacity)
 {
@@ -152,7 +155,18 @@ int AppendPayloadChunk(HFILE file, ULONG id)
     DosSetFilePtr(file, 0, FILE_END, &position);
     ULONG written = 0;
     APIRET rc = DosWrite(file, bytes, length, &written);
+    AddToCheck(&s_appended, bytes, written);
     UnpackerRelease(unpacker);
     // a short write leaves a damaged program: a failure like any other
     return rc == NO_ERROR && written == length;
+}
+
+void StartAppendCheck(void)
+{
+    StartCheck(&s_appended);
+}
+
+ULONG AppendCheckValue(void)
+{
+    return CheckValue(&s_appended);
 }

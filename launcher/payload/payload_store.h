@@ -28,6 +28,11 @@ typedef struct ResourceUnpacker
 // reported; everything freed).
 int AppendPayloadChunk(HFILE file, ULONG id);
 
+// The check value (payload_check.h) of every byte AppendPayloadChunk has
+// written since StartAppendCheck: the file's, when it starts the file.
+void StartAppendCheck(void);
+ULONG AppendCheckValue(void);
+
 // An unpacker of at least UNPACKER_MIN_CAPACITY, or null.
 ResourceUnpacker* UnpackerCreate(ULONG capacity);
 // Loads resource (type, id) of `module` and decodes it whole into outBuf:

@@ -61,6 +61,18 @@ APIRET ProgWaitForEnd(PID pid, RESULTCODES* result)
     return DosWaitChild(DCWA_PROCESS, DCWW_WAIT, result, &ended, pid);
 }
 
+APIRET ProgKeepHandle(HFILE handle)
+{
+    // The flags DosSetFHState takes: every OPEN_FLAGS_* bit but DASD, and the
+    // reserved bit 3 as it was; the access and sharing bits must be zero.
+    const ULONG settable = 0x7F88;
+    ULONG state = 0;
+    APIRET rc = DosQueryFHState(handle, &state);
+    if (rc == NO_ERROR)
+        rc = DosSetFHState(handle, (state & settable) | OPEN_FLAGS_NOINHERIT);
+    return rc;
+}
+
 void ProgShowError(const char* text, const char* title)
 {
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, title, 0, MB_OK | MB_ERROR | MB_MOVEABLE);

@@ -1,5 +1,6 @@
 // Small services shared by the payload programs: paths, the joined
-// argument text, and starting a program and waiting for its end.
+// argument text, starting a program and waiting for its end, and the pipe
+// through which the engine tells the deleter its outcome.
 #pragma once
 
 #include <os2.h>
@@ -13,6 +14,19 @@
 #define ENGINE_DONE 0    // every step of the script ran
 #define ENGINE_STOPPED 3 // a step answered CANCEL or nothing, after its own message if any
 #define ENGINE_FAILED 4  // the script or a step could not be carried out (reported)
+
+// The engine tells the deleter how the installation ended through a pipe
+// that the deleter made: the engine inherits the pipe's write end, whose
+// handle the environment variable PROG_OUTCOME_VAR names in decimal, and
+// writes its exit code there (one ULONG) before it ends. The deleter reads
+// to the end of the pipe, which comes once every holder of the write end
+// has ended, however it ended.
+#define PROG_OUTCOME_VAR "QM20INST_OUTCOME"
+
+// Marks `handle` OPEN_FLAGS_NOINHERIT, its other flags as they are, so that
+// the programs this one starts do not hold it. Returns the result of
+// DosQueryFHState or DosSetFHState.
+APIRET ProgKeepHandle(HFILE handle);
 
 // The directory part of `path` with its trailing backslash ("A:" for
 // "A:X", empty for a bare name), in a buffer of `size` bytes.

@@ -38,8 +38,26 @@ static void OptionValue(int argc, char** argv, char letter, char* out)
     }
 }
 
+// The handle the engine's outcome goes to when a deleter watches it: the
+// inherited pipe that the environment names. Taken before the engine
+// opens anything, and kept from the tools it starts, so that the pipe ends
+// when the engine ends. Returns 0 when there is none.
+static int TakeOutcomeHandle(HFILE* handle)
+{
+    PSZ value = 0;
+    ULONG type = 0;
+    ULONG attributes = 0;
+    if (DosScanEnv(PROG_OUTCOME_VAR, &value) != NO_ERROR)
+        return 0;
+    *handle = (HFILE)ParseDecimal(value);
+    return DosQueryHType(*handle, &type, &attributes) == NO_ERROR &&
+           (type & ~(HANDTYPE_PROTECTED | HANDTYPE_NETWORK)) == HANDTYPE_PIPE && ProgKeepHandle(*handle) == NO_ERROR;
+}
+
 int main(int argc, char** argv)
 {
+    HFILE outcome = 0;
+    int watched = TakeOutcomeHandle(&outcome);
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, ENGINE_CLASS, EngineWndProc, 0, 0);
@@ -69,6 +87,12 @@ int main(int argc, char** argv)
         WinDestroyWindow(frame);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    // How the installation ended, for whoever watches the process.
-    return result == SCRIPT_DONE ? ENGINE_DONE : result == SCRIPT_STOPPED ? ENGINE_STOPPED : ENGINE_FAILED;
+    // How the installation ended, for the deleter and whoever else watches.
+    ULONG code = result == SCRIPT_DONE ? ENGINE_DONE : result == SCRIPT_STOPPED ? ENGINE_STOPPED : ENGINE_FAILED;
+    if (watched)
+    {
+        ULONG written = 0;
+        DosWrite(outcome, &code, sizeof code, &written);
+    }
+    return (int)code;
 }

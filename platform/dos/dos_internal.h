@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host.h"
 
@@ -49,12 +52,33 @@ inline std::string_view lastName(std::string_view os2path) { return os2path.subs
 struct OpenFile
 {
     int fd = -1;
-    int drive = -1; // -1: a device (not seekable, no budget)
+    int drive = -1; // -1: a device or a pipe (not seekable, no budget)
     bool canRead = false;
     bool canWrite = false;
     bool written = false; // something was written (journaled when it is closed)
     std::string os2;      // full OS/2 path
+    ULONG mode = 0;       // the open mode word (DosQueryFHState); OPEN_FLAGS_NOINHERIT keeps it home
+    bool pipe = false;    // one end of an unnamed pipe
 };
+
+// The process's file handles (files.cpp). addHandle puts `f` at handle `at`
+// (a handle the program inherited) or at the lowest free number from 3;
+// withHandle runs `use` on a handle's file under the table's lock
+// (ERROR_INVALID_HANDLE when there is none); openHandles is a copy of the
+// table.
+HFILE addHandle(const OpenFile& f, HFILE at = 0);
+APIRET withHandle(HFILE h, const std::function<APIRET(OpenFile&)>& use);
+std::vector<std::pair<HFILE, OpenFile>> openHandles();
+
+// The ends of a pipe, used without the table's lock, for a pipe may wait
+// (pipes.cpp). Each takes a descriptor of its own and closes it.
+APIRET readPipe(int fd, void* buffer, ULONG size, ULONG* got);
+APIRET writePipe(int fd, const void* data, ULONG size, ULONG* written);
+
+// The handles a started program inherits (inherit.cpp): every open one not
+// marked OPEN_FLAGS_NOINHERIT, as the text of its OS2HOST_HANDLES variable;
+// their descriptors go to *fds, to be kept open across the program's exec.
+std::string inheritedHandles(std::vector<int>* fds);
 
 // Journals a change to the drives as a `file` event: `action` is create,
 // write, delete, mkdir or rename (`to`: the new name), `path` the OS/2 path

@@ -79,9 +79,10 @@ std::map<HFILE, OpenFile> handles;
 
 OpenFile* standardHandle(HFILE h)
 {
-    static OpenFile std[3] = {{0, -1, true, false, false, "\\DEV\\STDIN"},
-                              {1, -1, false, true, false, "\\DEV\\STDOUT"},
-                              {2, -1, false, true, false, "\\DEV\\STDERR"}};
+    static OpenFile std[3] = {
+        {0, -1, true, false, false, "\\DEV\\STDIN", OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE},
+        {1, -1, false, true, false, "\\DEV\\STDOUT", OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE},
+        {2, -1, false, true, false, "\\DEV\\STDERR", OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE}};
     return h < 3 ? &std[h] : nullptr;
 }
 
@@ -107,6 +108,27 @@ bool readonlyDrive(int drive)
     return drive >= 0 && drive < 26 && os2host::machine().drives[drive].readonly;
 }
 } // namespace
+
+HFILE addHandle(const OpenFile& f, HFILE at)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    HFILE h = at ? at : newHandle();
+    handles[h] = f;
+    return h;
+}
+
+APIRET withHandle(HFILE h, const std::function<APIRET(OpenFile&)>& use)
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    OpenFile* f = fileOf(h);
+    return f ? use(*f) : ERROR_INVALID_HANDLE;
+}
+
+std::vector<std::pair<HFILE, OpenFile>> openHandles()
+{
+    std::lock_guard<std::mutex> g(handlesLock);
+    return {handles.begin(), handles.end()};
+}
 
 uint64_t fileSize(const OpenFile& f)
 {
@@ -316,10 +338,8 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     APIRET rc = openFile("DosOpen", pszFileName, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, &f, &action);
     if (rc != NO_ERROR)
         return rc;
-    std::lock_guard<std::mutex> g(handlesLock);
-    HFILE h = newHandle();
-    handles[h] = f;
-    *phf = h;
+    f.mode = fsOpenMode;
+    *phf = addHandle(f);
     if (pulAction)
         *pulAction = action;
     return NO_ERROR;
@@ -343,7 +363,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
 {
     if (!pcbActual || (!pBuffer && cbRead))
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(handlesLock);
+    std::unique_lock<std::mutex> g(handlesLock);
     OpenFile* f = fileOf(hFile);
     APIRET faultRc;
     if (faulted("DosRead", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
@@ -353,6 +373,12 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
     if (!f->canRead) {
         *pcbActual = 0;
         return ERROR_ACCESS_DENIED;
+    }
+    if (f->pipe) {
+        // A pipe may wait for its writer: it is read on a descriptor of its own, unlocked.
+        int fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 3);
+        g.unlock();
+        return readPipe(fd, pBuffer, cbRead, pcbActual);
     }
     ULONG got = 0;
     while (got < cbRead) {
@@ -377,13 +403,19 @@ APIRET DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual)
 {
     if (!pcbActual || (!pBuffer && cbWrite))
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(handlesLock);
+    std::unique_lock<std::mutex> g(handlesLock);
     OpenFile* f = fileOf(hFile);
     APIRET faultRc;
     if (faulted("DosWrite", f ? std::string_view(f->os2) : std::string_view(), &faultRc))
         return faultRc;
     if (!f)
         return ERROR_INVALID_HANDLE;
+    if (f->pipe && f->canWrite) {
+        // ... and for its reader.
+        int fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 3);
+        g.unlock();
+        return writePipe(fd, pBuffer, cbWrite, pcbActual);
+    }
     uint64_t pos = 0;
     if (f->drive >= 0) {
         off_t p = lseek(f->fd, 0, SEEK_CUR);

@@ -2,9 +2,10 @@
 // independent process (its own session, not waited for, never left a
 // zombie); DosExecPgm starts one as the caller's child, whose end
 // DosWaitChild waits for. Both share the machine, its clock and its
-// journal. The file is run by its contents, so an OS/2 program needs no
-// execute bit: it is copied into an anonymous memory file and executed from
-// there.
+// journal, and hand the starter's inheritable handles on (a session only
+// with SSF_INHERTOPT_PARENT). The file is run by its contents, so an OS/2
+// program needs no execute bit: it is copied into an anonymous memory file
+// and executed from there.
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -33,6 +34,7 @@ namespace
 // The OS/2 record's layout: which fields the caller's Length covers.
 constexpr USHORT kThroughTermQ = 24;
 constexpr USHORT kThroughEnvironment = 28;
+constexpr USHORT kThroughInheritOpt = 30;
 constexpr USHORT kThroughSessionType = 32;
 
 std::string textOf(const void* p) { return p ? std::string((const char*)p) : std::string(); }
@@ -114,8 +116,10 @@ int programImage(const os2host::ResolvedPath& r, std::string_view name, APIRET* 
 // in a session of its own: the intermediate child ends at once and is
 // reaped here, so the program belongs to no one and leaves no zombie
 // behind. Otherwise it is the caller's own child, for waitpid.
+// `keep` are the descriptors of the handles the program inherits.
 APIRET launch(int image, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-              const std::string& cwd, const std::function<void()>& announce, bool detach, int* pid)
+              const std::string& cwd, const std::vector<int>& keep, const std::function<void()>& announce,
+              bool detach, int* pid)
 {
     std::vector<char*> av, ev;
     for (const std::string& a : argv)
@@ -164,8 +168,11 @@ APIRET launch(int image, const std::vector<std::string>& argv, const std::vector
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
                 // The program starts where it can; its drives are unaffected.
             }
-            // Nothing of the starter's but the standard handles goes along.
+            // Nothing of the starter's but the standard handles and the
+            // inherited ones goes along.
             syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+            for (int fd : keep)
+                fcntl(fd, F_SETFD, 0);
             fexecve(image, av.data(), ev.data());
             int err = errno;
             (void)!write(report[1], &err, sizeof err);
@@ -217,6 +224,7 @@ struct Start
     std::string os2; // the program as the machine knows it
     std::vector<std::string> argv, env;
     std::string cwd;
+    std::vector<int> keep; // descriptors of the inherited handles
     ~Start()
     {
         if (image >= 0)
@@ -227,8 +235,10 @@ struct Start
 // Finds the program and prepares its start: `inputs` is its argument
 // string, split into argv as the OS/2 C runtime splits it; `envBlock` an
 // OS/2 environment block ("NAME=value" strings, an empty one ends it) whose
-// entries are added to the caller's, or null.
-APIRET prepareStart(const std::string& program, const std::string& inputs, const char* envBlock, Start* st)
+// entries are added to the caller's, or null; `inherit`: the program gets
+// the caller's inheritable handles.
+APIRET prepareStart(const std::string& program, const std::string& inputs, const char* envBlock, bool inherit,
+                    Start* st)
 {
     if (program.empty())
         return ERROR_INVALID_PARAMETER;
@@ -262,6 +272,7 @@ APIRET prepareStart(const std::string& program, const std::string& inputs, const
         setVar(&env, "OS2HOST_EPOCH", epoch);
     setVar(&env, "OS2HOST_ARGV0", r.os2);
     setVar(&env, "OS2HOST_CMDLINE", inputs);
+    setVar(&env, "OS2HOST_HANDLES", inherit ? inheritedHandles(&st->keep) : std::string());
     std::string libs = os2host::layerLibDir();
     // The layer's folder first, once, however long the chain of programs.
     if (const char* old = getenv("LD_LIBRARY_PATH"); old && *old) {
@@ -291,13 +302,16 @@ APIRET startSession(const STARTDATA& sd, USHORT length, const std::string& progr
     ULONG type = length >= kThroughSessionType ? sd.SessionType : SSF_TYPE_DEFAULT;
     if (type > SSF_TYPE_WINDOWEDVDM)
         return ERROR_SMG_INVALID_PROGRAM_TYPE;
+    ULONG inheritOpt = length >= kThroughInheritOpt ? sd.InheritOpt : SSF_INHERTOPT_SHELL;
+    if (inheritOpt > SSF_INHERTOPT_PARENT)
+        return ERROR_SMG_INVALID_INHERIT_OPT;
     Start st;
     const char* envBlock = length >= kThroughEnvironment ? (const char*)sd.Environment : nullptr;
-    APIRET rc = prepareStart(program, textOf(sd.PgmInputs), envBlock, &st);
+    APIRET rc = prepareStart(program, textOf(sd.PgmInputs), envBlock, inheritOpt == SSF_INHERTOPT_PARENT, &st);
     if (rc != NO_ERROR)
         return rc;
     int pid = 0;
-    rc = launch(st.image, st.argv, st.env, st.cwd, announce, true, &pid);
+    rc = launch(st.image, st.argv, st.env, st.cwd, st.keep, announce, true, &pid);
     if (rc != NO_ERROR)
         return rc;
     if (sid)
@@ -393,10 +407,11 @@ APIRET DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ pArg, PCS
     int pid = 0;
     if (!dos::faulted("DosExecPgm", target, &rc)) {
         dos::Start st;
-        rc = dos::prepareStart(program, inputs, pEnv, &st);
+        // A child inherits every handle not marked OPEN_FLAGS_NOINHERIT.
+        rc = dos::prepareStart(program, inputs, pEnv, true, &st);
         if (rc == NO_ERROR)
-            rc = dos::launch(st.image, st.argv, st.env, st.cwd, [&] { journalExec(NO_ERROR); announced = true; },
-                             execFlag == EXEC_ASYNC, &pid);
+            rc = dos::launch(st.image, st.argv, st.env, st.cwd, st.keep,
+                             [&] { journalExec(NO_ERROR); announced = true; }, execFlag == EXEC_ASYNC, &pid);
         if (rc != NO_ERROR && pid > 0 && execFlag != EXEC_ASYNC)
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }

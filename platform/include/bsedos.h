@@ -1,5 +1,6 @@
 /* The control program's services: processes, files, directories and
-   drives, page memory, modules, resources, the environment and sessions. */
+   drives, pipes, page memory, modules, resources, the environment and
+   sessions. */
 #ifndef __BSEDOS_H__
 #define __BSEDOS_H__
 
@@ -174,6 +175,13 @@ APIRET APIENTRY DosWaitChild(ULONG action, ULONG option, PRESULTCODES pres, PPID
 #define FSIL_ALLOC 1
 #define FSIL_VOLSER 2
 
+/* DosQueryHType: the kind of object behind a handle */
+#define HANDTYPE_FILE 0x0000
+#define HANDTYPE_DEVICE 0x0001
+#define HANDTYPE_PIPE 0x0002
+#define HANDTYPE_PROTECTED 0x4000
+#define HANDTYPE_NETWORK 0x8000
+
 #ifndef RC_INVOKED
 typedef LHANDLE HDIR, *PHDIR;
 
@@ -282,17 +290,29 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
 /* disk 0 = the current drive, 1 = A:; the text has no drive and no leading backslash */
 APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
+/* The handle's open mode word: access, sharing and the OPEN_FLAGS_* bits. */
+APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode);
 APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 APIRET APIENTRY DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
+APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
 APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf,
                                  ULONG cbInfoBuf);
 APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET APIENTRY DosSetCurrentDir(PCSZ pszDir);
 APIRET APIENTRY DosSetDefaultDisk(ULONG disknum);
+/* Sets the OPEN_FLAGS_* bits of the mode word (NOINHERIT, FAIL_ON_ERROR,
+   WRITE_THROUGH, NO_CACHE, locality); the access, sharing and DASD bits
+   must be zero. */
+APIRET APIENTRY DosSetFHState(HFILE hFile, ULONG mode);
 APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
 APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize);
 APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
 #endif
+#endif
+
+/* ---- Pipes -------------------------------------------------------------------- */
+#if defined(INCL_DOSQUEUES) && !defined(RC_INVOKED)
+APIRET APIENTRY DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
 #endif
 
 /* ---- Page memory ----------------------------------------------------------- */
@@ -356,6 +376,22 @@ APIRET APIENTRY DosQueryResourceSize(HMODULE hmod, ULONG idt, ULONG idn, PULONG 
 APIRET APIENTRY DosError(ULONG error);
 APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 APIRET APIENTRY DosScanEnv(PCSZ pszName, PSZ* ppszValue);
+#endif
+#endif
+
+/* ---- Semaphores ---------------------------------------------------------------------- */
+#ifdef INCL_DOSSEMAPHORES
+#define DC_SEM_SHARED 1
+#define DCE_POSTONE 0x0800
+#define DCE_AUTORESET 0x1000
+#define SEM_IMMEDIATE_RETURN 0
+#define SEM_INDEFINITE_WAIT (-1)
+
+#ifndef RC_INVOKED
+APIRET APIENTRY DosCloseEventSem(HEV hev);
+APIRET APIENTRY DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState);
+APIRET APIENTRY DosPostEventSem(HEV hev);
+APIRET APIENTRY DosWaitEventSem(HEV hev, ULONG ulTimeout);
 #endif
 #endif
 

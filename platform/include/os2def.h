@@ -100,6 +100,7 @@ typedef char* PSZ;
 typedef char* PCH;
 typedef const char* PCSZ;
 typedef uint32_t BOOL, *PBOOL;
+typedef uint32_t BOOL32, *PBOOL32;
 
 typedef CHAR* PCHAR;
 typedef SHORT* PSHORT;
@@ -124,6 +125,7 @@ typedef LHANDLE HMF, *PHMF;
 typedef LHANDLE HWND, *PHWND;
 typedef LHANDLE HMQ, *PHMQ;
 typedef LHANDLE HPOINTER;
+typedef ULONG HEV, *PHEV;
 
 typedef LONG COLOR, *PCOLOR;
 typedef LONG FIXED, *PFIXED;

@@ -566,6 +566,25 @@ TEST_F(Dos, EnvironmentAndSleep)
     EXPECT_EQ(out, want);
 }
 
+TEST_F(Dos, PrivateEventSemaphores)
+{
+    m.env["OS2HOST_CLOCK_SCALE"] = "100";
+    Lines out = m.probe({
+        "semcreate - 0 0", "semwait $ 2000", "semwait $ 0", "sempost $", "sempost $", "semwait $ 2000",
+        "semwait $ -1", "semclose $", "semwait $ 0", "sempost $", "semclose $",
+        "semcreate - 0 1", "semwait $ -1", "semclose $",
+        // none that another process could open
+        "semcreate \\SEM32\\LOGO 0 0", "semcreate - 1 0", "semcreate - 4 0"});
+    Lines want = {
+        "rc=0", "rc=640 waited=all", "rc=640 waited=all", "rc=0", "rc=299", "rc=0 waited=less",
+        "rc=0 waited=less", "rc=0", "rc=6 waited=all", "rc=6", "rc=6",
+        "rc=0", "rc=0 waited=less", "rc=0",
+        "rc=50", "rc=50", "rc=87"};
+    EXPECT_EQ(out, want);
+    m.machineFile(std::string(kOneDrive) + "[faults]\nDosWaitEventSem = 95\n");
+    EXPECT_EQ(m.probe({"semcreate - 0 0", "semwait $ 1000"}), (Lines{"rc=0", "rc=95 waited=less"}));
+}
+
 // ---- Modules -----------------------------------------------------------------------------
 
 TEST_F(Dos, LoadModuleAlongLibpath)
@@ -602,6 +621,65 @@ TEST_F(Dos, LoadModuleFromTheLayersOwnLibraries)
     Lines out = m.probe({"load TESTMOD", "call $ TestModAnswer"});
     Lines want = {"rc=0 hmod=set fail=\"untouched\"", "rc=0 result=42"};
     EXPECT_EQ(out, want);
+}
+
+// ---- Pipes and handle states -----------------------------------------------------------
+
+TEST_F(Dos, PipesCarryBytesAndEndWithTheirWriters)
+{
+    Lines out = m.probe({"pipe", "write 4 abc", "read 3 10", "read 4 10", "write 3 x", "close 4", "read 3 10",
+                         "pipe", "close 4", "write 5 lost", "write 5 again", "htype 5"});
+    Lines want = {"rc=0 read=3 write=4",
+                  "rc=0 actual=3",
+                  "rc=0 actual=3 data=\"abc\"",
+                  "rc=5 actual=0",
+                  "rc=5 actual=0",
+                  "rc=0",
+                  "rc=0 actual=0 data=\"\"", // every write end is closed: the end of the pipe
+                  "rc=0 read=4 write=5",
+                  "rc=0",
+                  // no reader left: the write fails, and the program goes on
+                  "rc=109 actual=0",
+                  "rc=109 actual=0",
+                  "rc=0 type=2 attr=0"};
+    EXPECT_EQ(out, want);
+}
+
+TEST_F(Dos, HandleStatesAndTypes)
+{
+    m.write("c/f.txt", "file");
+    // 0xC0: deny none, not inherited; 0x2040: deny none, fail on error.
+    Lines out = m.probe({"open C:\\F.TXT 0x01 0xC0", "fhstate 3", "htype 3", "open NUL 0x01 0x2041", "fhstate 4",
+                         "htype 4", "pipe", "fhstate 5", "fhstate 6", "htype 5", "setfhstate 6 0x80", "fhstate 6",
+                         "setfhstate 3 0x4000", "fhstate 3", "setfhstate 3 0x42", "setfhstate 3 0x8000",
+                         "fhstate 9", "htype 9", "setfhstate 9 0x80", "htype 1"});
+    Lines want = {"rc=0 hfile=3 action=1",
+                  "rc=0 mode=0xc0",
+                  "rc=0 type=0 attr=0",
+                  "rc=0 hfile=4 action=1",
+                  "rc=0 mode=0x2041",
+                  "rc=0 type=1 attr=0",
+                  "rc=0 read=5 write=6",
+                  "rc=0 mode=0x40",
+                  "rc=0 mode=0x41",
+                  "rc=0 type=2 attr=0",
+                  "rc=0",
+                  "rc=0 mode=0xc1",
+                  "rc=0", // the flags are set anew: not inherited is gone, write-through came
+                  "rc=0 mode=0x4040",
+                  "rc=87",
+                  "rc=87",
+                  "rc=6 mode=untouched",
+                  "rc=6 type=untouched attr=untouched",
+                  "rc=6",
+                  "rc=0 type=1 attr=0"};
+    EXPECT_EQ(out, want);
+}
+
+TEST_F(Dos, PipeFaults)
+{
+    m.machineFile(std::string(kOneDrive) + "[faults]\nDosCreatePipe = 8\n");
+    EXPECT_EQ(m.probe({"pipe"}), Lines{"rc=8 read=untouched write=untouched"});
 }
 
 // ---- Sessions and the module registry ------------------------------------------------
@@ -755,6 +833,54 @@ TEST_F(Sessions, StartedProgramsShareBudgetAndShareModes)
                      "rc=112 actual=0\r\n"
                      "rc=0 actual=100\r\n"
                      "rc=0\r\n");
+}
+
+// A started program inherits its starter's handles under the same numbers
+// when it is a child (DosExecPgm) or a session started with
+// SSF_INHERTOPT_PARENT; a handle marked OPEN_FLAGS_NOINHERIT stays home.
+// The pipe ends when the last holder of its write end has ended.
+TEST_F(Sessions, InheritedHandlesKeepTheirNumbers)
+{
+    fs::copy_file(DOSPROBE, m.path("c/tools/PROBE.EXE"));
+    m.write("c/kept.txt", "kept");
+    m.write("c/child.in", "htype 4\r\nfhstate 4\r\nhtype 3\r\nhtype 5\r\nwrite 4 \"from the child\"\r\n"
+                          "open C:\\KEPT.TXT 0x01 0x40\r\n");
+    Lines out = m.probe({"pipe", "open C:\\KEPT.TXT 0x01 0xC0", "setfhstate 3 0x80",
+                         "start C:\\TOOLS\\PROBE.EXE \"C:\\\\CHILD.IN C:\\\\CHILD.OUT\" 3 0 PROBE 60 1", "close 4",
+                         "read 3 100", "read 3 100", "waitfile C:\\CHILD.OUT"});
+    Lines want = {"rc=0 read=3 write=4",
+                  "rc=0 hfile=5 action=1",
+                  "rc=0",
+                  "rc=0 sid=set pid=set",
+                  "rc=0",
+                  "rc=0 actual=14 data=\"from the child\"",
+                  "rc=0 actual=0 data=\"\"",
+                  "rc=0"};
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(m.read("c/CHILD.OUT"), "rc=0 type=2 attr=0\r\n"
+                                     "rc=0 mode=0x41\r\n"
+                                     "rc=6 type=untouched attr=untouched\r\n"
+                                     "rc=6 type=untouched attr=untouched\r\n"
+                                     "rc=0 actual=14\r\n"
+                                     "rc=0 hfile=3 action=1\r\n");
+}
+
+TEST_F(Sessions, WhoInheritsHandles)
+{
+    fs::copy_file(DOSPROBE, m.path("c/tools/PROBE.EXE"));
+    m.write("c/child.in", "htype 4\r\n");
+    Lines out = m.probe({"pipe", "exec C:\\TOOLS\\PROBE.EXE \"C:\\\\CHILD.IN C:\\\\EXEC.OUT\"",
+                         "start C:\\TOOLS\\PROBE.EXE \"C:\\\\CHILD.IN C:\\\\SHELL.OUT\" 3 0 PROBE 60 0",
+                         "waitfile C:\\SHELL.OUT",
+                         "start C:\\TOOLS\\PROBE.EXE \"C:\\\\CHILD.IN C:\\\\SHORT.OUT\" 3 0 PROBE 28 1",
+                         "waitfile C:\\SHORT.OUT", "start C:\\TOOLS\\PROBE.EXE x 3 0 PROBE 60 2"});
+    Lines want = {"rc=0 read=3 write=4",          "rc=0 how=0 code=0", "rc=0 sid=set pid=set", "rc=0",
+                  "rc=0 sid=set pid=set",         "rc=0",
+                  "rc=493 sid=untouched pid=untouched"};
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(m.read("c/EXEC.OUT"), "rc=0 type=2 attr=0\r\n") << "a child inherits";
+    EXPECT_EQ(m.read("c/SHELL.OUT"), "rc=6 type=untouched attr=untouched\r\n") << "the shell's handles";
+    EXPECT_EQ(m.read("c/SHORT.OUT"), "rc=6 type=untouched attr=untouched\r\n") << "Length without InheritOpt";
 }
 
 TEST_F(Sessions, StartFailures)

@@ -111,7 +111,7 @@ std::vector<std::string> words(const std::string& line)
     return out;
 }
 
-ULONG lastFile = 0, lastModule = 0, lastHdir = 0;
+ULONG lastFile = 0, lastModule = 0, lastHdir = 0, lastSem = 0;
 int lastStream = 0;
 std::map<int, FILE*> streams;
 
@@ -328,6 +328,23 @@ std::string run(const std::vector<std::string>& a)
             }
             o << " access=" << hostAccess(p) << " free=" << DosFreeMem(p);
         }
+    } else if (op == "semcreate") { // name ("-": none) attributes state
+        HEV hev = kSentinel;
+        APIRET rc = DosCreateEventSem(arg(1) == "-" ? nullptr : arg(1).c_str(), &hev, number(arg(2), 0),
+                                      number(arg(3), 0));
+        if (rc == NO_ERROR)
+            lastSem = hev;
+        o << "rc=" << rc;
+    } else if (op == "sempost") {
+        o << "rc=" << DosPostEventSem(number(arg(1), lastSem));
+    } else if (op == "semclose") {
+        o << "rc=" << DosCloseEventSem(number(arg(1), lastSem));
+    } else if (op == "semwait") { // handle timeout: the result, and whether the whole timeout passed
+        ULONG timeout = number(arg(2), 0), before = 0, after = 0;
+        DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &before, sizeof before);
+        APIRET rc = DosWaitEventSem(number(arg(1), lastSem), timeout);
+        DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &after, sizeof after);
+        o << "rc=" << rc << " waited=" << (after - before >= timeout ? "all" : "less");
     } else if (op == "hold") { // size flags: the block is kept until "release"
         PVOID p = 0;
         APIRET rc = DosAllocMem(&p, number(arg(1), 0), number(arg(2), 0));
@@ -406,7 +423,29 @@ std::string run(const std::vector<std::string>& a)
         ULONG cb = a.size() > 2 ? number(arg(2), 0) : 261;
         APIRET rc = DosQueryModuleName(number(arg(1), lastModule), cb, buf);
         o << "rc=" << rc << " name=" << escape(buf);
-    } else if (op == "start") { // program inputs [type] [related] [title] [length]
+    } else if (op == "pipe") {
+        HFILE r = kSentinel, w = kSentinel;
+        APIRET rc = DosCreatePipe(&r, &w, 64);
+        o << "rc=" << rc << " read=" << num(r) << " write=" << num(w);
+    } else if (op == "fhstate") {
+        ULONG mode = kSentinel;
+        APIRET rc = DosQueryFHState(number(arg(1), lastFile), &mode);
+        char hex[16];
+        snprintf(hex, sizeof hex, "0x%x", mode);
+        o << "rc=" << rc << " mode=" << (mode == kSentinel ? "untouched" : hex);
+    } else if (op == "setfhstate") {
+        o << "rc=" << DosSetFHState(number(arg(1), lastFile), number(arg(2), 0));
+    } else if (op == "htype") {
+        ULONG type = kSentinel, attr = kSentinel;
+        APIRET rc = DosQueryHType(number(arg(1), lastFile), &type, &attr);
+        o << "rc=" << rc << " type=" << num(type) << " attr=" << num(attr);
+    } else if (op == "exec") { // program inputs: DosExecPgm, waiting for the child
+        std::string block = arg(1) + '\0' + arg(2) + '\0' + '\0';
+        char fail[100] = "untouched";
+        RESULTCODES res = {kSentinel, kSentinel};
+        APIRET rc = DosExecPgm(fail, sizeof fail, EXEC_SYNC, block.c_str(), nullptr, &res, arg(1).c_str());
+        o << "rc=" << rc << " how=" << num(res.codeTerminate) << " code=" << num(res.codeResult);
+    } else if (op == "start") { // program inputs [type] [related] [title] [length] [inherit]
         STARTDATA sd;
         std::memset(&sd, 0, sizeof sd);
         sd.Length = a.size() > 6 ? (USHORT)number(arg(6), 0) : 60;
@@ -415,6 +454,7 @@ std::string run(const std::vector<std::string>& a)
         sd.PgmName = (PSZ)arg(1).c_str();
         sd.PgmInputs = (PBYTE)arg(2).c_str();
         sd.SessionType = a.size() > 3 ? (USHORT)number(arg(3), 0) : SSF_TYPE_PM;
+        sd.InheritOpt = a.size() > 7 ? (USHORT)number(arg(7), 0) : SSF_INHERTOPT_SHELL;
         ULONG sid = kSentinel;
         PID pid = kSentinel;
         APIRET rc = DosStartSession(&sd, &sid, &pid);

@@ -72,8 +72,9 @@ TEST_F(SampleInstall, InstallsTheChosenProducts)
     // The argument strings handed down the chain.
     EXPECT_EQ(Field("session", "QM20SET", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0363.~MP "});
     EXPECT_EQ(Field("session", "QM20SET", "inputs"), std::vector<std::string>{" -fA:\\SETUP.INS -cx -xC:\\TEMP\\"});
-    EXPECT_EQ(Field("exec", "QM20DEL", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0463.~MP"});
-    EXPECT_EQ(Field("exec", "QM20DEL", "inputs"), std::vector<std::string>{"-fA:\\SETUP.INS -cx -xC:\\TEMP\\ "});
+    EXPECT_EQ(Field("session", "QM20DEL", "program"), std::vector<std::string>{"C:\\TEMP\\~INS0463.~MP"});
+    EXPECT_EQ(Field("session", "QM20DEL", "title"), std::vector<std::string>{"C:\\TEMP\\~INS0463.~MP"});
+    EXPECT_EQ(Field("session", "QM20DEL", "inputs"), std::vector<std::string>{"-fA:\\SETUP.INS -cx -xC:\\TEMP\\ "});
     std::vector<std::string> steps;
     for (const std::string& inputs : Field("exec", "QM20INST", "inputs"))
         steps.push_back(inputs);

@@ -257,19 +257,38 @@ TEST_F(EngineTest, MissingScriptIsReported)
 
 namespace
 {
+const char kStartError[] = "Setup was unable to start up the installation program. Error 301.";
+const char kEndedEarly[] = "The installation program ended before the installation was complete. Error 302.";
+
+// Runs the deleter as C:\TEMP\~INS0363.~MP with `args`, next to the payload
+// (`engine`, a program of the build, as the engine file, else a stub) and
+// a file of another's.
+void runDeleter(const Machine& machine, const std::vector<std::string>& args, const std::string& engine = "")
+{
+    fs::path del = machine.install("QM20DEL.EXE", 'C', "TEMP", "~INS0363.~MP");
+    for (const char* f : {"~INS0463.~MP", "~INS0463.EXE", "~INS0163.~MP", "OTHER.TXT"})
+        machine.writeFile(del.parent_path() / f, "x");
+    if (!engine.empty())
+        machine.install(engine, 'C', "TEMP", "~INS0463.~MP");
+    EXPECT_EQ(machine.run(del, args, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}}), 0);
+}
+
+// The start failed: the deleter says so and removes the payload, and nothing else.
+void expectFailedStart(const Machine& machine)
+{
+    auto box = machine.events("msgbox", "QM20DEL");
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0]["text"], kStartError);
+    EXPECT_EQ(box[0]["title"], "Setup Initialization Error");
+    EXPECT_EQ(box[0]["style"], "16448");
+    EXPECT_EQ(Machine::filesIn(machine.drive('C') / "TEMP"), std::vector<std::string>{"OTHER.TXT"});
+}
+
 class DeleterTest : public ::testing::Test
 {
   protected:
-    // Runs the deleter as C:\TEMP\~INS0363.~MP with `args`; every start it
-    // makes fails (the fault), so it ends at once.
-    void runDeleter(const std::vector<std::string>& args)
-    {
-        fs::path del = machine.install("QM20DEL.EXE", 'C', "TEMP", "~INS0363.~MP");
-        for (const char* f : {"~INS0463.~MP", "~INS0463.EXE", "~INS0163.~MP", "OTHER.TXT"})
-            machine.writeFile(del.parent_path() / f, "x");
-        EXPECT_EQ(machine.run(del, args, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}}), 0);
-    }
-    Machine machine{"[faults]\nDosExecPgm = 2\n"};
+    // Every start the deleter makes fails, so it ends at once.
+    Machine machine{"[faults]\nDosStartSession = 2\n"};
 };
 
 struct DeleterCase
@@ -287,23 +306,17 @@ class DeleterStartTest : public DeleterTest, public ::testing::WithParamInterfac
 TEST_P(DeleterStartTest, StartsTheEngineAndRemovesThePayload)
 {
     const DeleterCase& c = GetParam();
-    runDeleter(c.args);
-    // a child it waits for (EXEC_ASYNCRESULT)
-    auto s = machine.events("exec", "QM20DEL");
+    runDeleter(machine, c.args);
+    // an independent PM session titled with the program's path
+    auto s = machine.events("session", "QM20DEL");
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0]["program"], c.program);
+    EXPECT_EQ(s[0]["title"], c.program);
     EXPECT_EQ(s[0]["inputs"], c.inputs);
-    EXPECT_EQ(s[0]["mode"], "2");
-    auto box = machine.events("msgbox", "QM20DEL");
-    ASSERT_EQ(box.size(), 1u);
-    EXPECT_EQ(box[0]["text"], "Setup was unable to start up the installation program. Error 301.");
-    EXPECT_EQ(box[0]["title"], "Setup Initialization Error");
-    EXPECT_EQ(box[0]["style"], "16448");
-    // the payload goes, and nothing else
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(machine.drive('C') / "TEMP"))
-        left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"OTHER.TXT"});
+    EXPECT_EQ(s[0]["type"], "3");
+    EXPECT_EQ(s[0]["related"], "0");
+    EXPECT_EQ(s[0]["rc"], "2");
+    expectFailedStart(machine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,74 +332,158 @@ INSTANTIATE_TEST_SUITE_P(
         DeleterCase{"QuotedProgram", {"-fA:\\S.INS", "-e\"C:\\ALT\\P.EXE\"", "-xC:\\TEMP\\"}, "C:\\ALT\\P.EXE",
                     "C:\\TEMP\\~INS0463.EXE -fA:\\S.INS   -xC:\\TEMP\\"}),
     [](const ::testing::TestParamInfo<DeleterCase>& i) { return std::string(i.param.name); });
+
+// Without its pipe the deleter could not tell when the engine has ended:
+// it starts nothing, not even an engine that is there to start.
+TEST(DeleterWithoutPipe, IsAFailedStart)
+{
+    Machine machine("[faults]\nDosCreatePipe = 8\n");
+    machine.writeFile(machine.drive('A') / "SETUP.INS", "MKDIR C:\\RAN\n");
+    runDeleter(machine, {"-fA:\\SETUP.INS", "-c", "-xC:\\TEMP\\"}, "QM20INST.EXE");
+    EXPECT_TRUE(machine.events("start", "QM20INST").empty());
+    EXPECT_FALSE(fs::exists(machine.drive('C') / "RAN"));
+    expectFailedStart(machine);
+}
 } // namespace
 
 // ---- The deleter and how the engine ended ------------------------------------
 
 namespace
 {
-// The engine is a stand-in that runs until a STOP file appears next to it;
-// the test ends it normally that way, or kills it. (In a sanitizer build a
-// crash ends the process with exit code 1: it counts as well.)
+// The payload in C:\TEMP, the script and the stand-in install tool on A:,
+// and the deleter started on it as the launcher starts it.
+class DeleterWatchTest : public ::testing::Test
+{
+  protected:
+    void start(const std::string& engine, const std::string& script,
+               const std::vector<std::string>& args = {"-fA:\\SETUP.INS", "-c", "-xC:\\TEMP\\"})
+    {
+        fs::path del = machine.install("QM20DEL.EXE", 'C', "TEMP", "~INS0363.~MP");
+        machine.install(engine, 'C', "TEMP", "~INS0463.~MP");
+        machine.install("qm_fake_tool", 'A', "", "TXOS2INS.EXE");
+        machine.writeFile(machine.drive('A') / "SETUP.INS", script);
+        deleter = machine.spawn(del, args, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}});
+    }
+    // The pid of `module` once it has started; 0 when it does not.
+    int started(const std::string& module)
+    {
+        std::string pid;
+        machine.waitFor([&](const Event& e) {
+            if (e.at("event") != "start" || e.at("module") != module)
+                return false;
+            pid = e.at("pid");
+            return true;
+        });
+        return pid.empty() ? 0 : std::stoi(pid);
+    }
+    std::vector<std::string> deleterBoxes()
+    {
+        std::vector<std::string> texts;
+        for (Event& e : machine.events("msgbox", "QM20DEL"))
+            texts.push_back(e["title"] + ": " + e["text"] + " (" + e["style"] + ")");
+        return texts;
+    }
+    void expectPayloadGone()
+    {
+        for (const char* f : {"~INS0363.~MP", "~INS0463.~MP", "~INS0463.EXE"})
+            EXPECT_FALSE(fs::exists(machine.drive('C') / "TEMP" / f)) << f;
+    }
+    // A tool left hanging goes with the test, and so does the deleter.
+    void TearDown() override
+    {
+        if (tool > 0)
+            kill(tool, SIGKILL);
+        Machine::stop(deleter);
+    }
+
+    Machine machine;
+    int deleter = 0;
+    int tool = 0;
+};
+
+const std::string kEndedEarlyBox = std::string("Setup Initialization Error: ") + kEndedEarly + " (16448)";
+
 struct EngineEnd
 {
     const char* name;
-    int signal; // 0: it ends by itself, with this exit code
-    int code;
+    std::string script;
+    int signal; // sent to the engine while the install tool runs; 0: it ends by itself
     bool reported;
 };
 void PrintTo(const EngineEnd& c, std::ostream* os) { *os << c.name; }
 
-class DeleterEngineEndTest : public ::testing::TestWithParam<EngineEnd>
+class DeleterEngineEndTest : public DeleterWatchTest, public ::testing::WithParamInterface<EngineEnd>
 {
-  protected:
-    Machine machine;
 };
 
-TEST_P(DeleterEngineEndTest, AnEngineThatDidNotFinishIsReported)
+TEST_P(DeleterEngineEndTest, AnEngineThatDidNotTellIsReported)
 {
     const EngineEnd& c = GetParam();
-    fs::path del = machine.install("QM20DEL.EXE", 'C', "TEMP", "~INS0363.~MP");
-    machine.install("qm_fake_engine", 'C', "TEMP", "~INS0463.~MP");
-    // Without arguments: the stand-in ends at once when it is given any.
-    int pid = machine.spawn(del, {}, del.parent_path(), {{"OS2HOST_CLOCK_SCALE", "20"}});
-    std::string engine;
-    ASSERT_TRUE(machine.waitFor([&](const Event& e) {
-        if (e.at("event") != "start" || e.at("module") != "QM20INST")
-            return false;
-        engine = e.at("pid");
-        return true;
-    }));
-    if (c.signal)
-        kill(std::stoi(engine), c.signal);
-    else
-    {
-        // Whole at once: the engine takes the size of the file it sees.
-        machine.writeFile(del.parent_path() / "STOP.NEW", std::string((size_t)c.code, 'x'));
-        fs::rename(del.parent_path() / "STOP.NEW", del.parent_path() / "STOP");
+    start("QM20INST.EXE", c.script);
+    if (c.signal) {
+        int engine = started("QM20INST");
+        tool = started("TXOS2INS");
+        ASSERT_GT(engine, 0);
+        ASSERT_GT(tool, 0);
+        kill(engine, c.signal);
     }
     ASSERT_TRUE(machine.waitForExit("QM20DEL"));
-    Machine::stop(pid);
-    auto boxes = machine.events("msgbox", "QM20DEL");
-    if (c.reported)
-    {
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0]["text"],
-                  "The installation program ended before the installation was complete. Error 302.");
-        EXPECT_EQ(boxes[0]["title"], "Setup Initialization Error");
-        EXPECT_EQ(boxes[0]["style"], "16448");
-    }
+    EXPECT_EQ(deleterBoxes(), c.reported ? std::vector<std::string>{kEndedEarlyBox} : std::vector<std::string>{});
+    if (c.signal) // the tool the engine ran holds nothing the deleter waits for
+        EXPECT_TRUE(machine.events("exit", "TXOS2INS").empty()) << "the tool is still running";
     else
-        EXPECT_TRUE(boxes.empty());
-    // the payload goes in every case
-    std::vector<std::string> left = Machine::filesIn(machine.drive('C') / "TEMP");
-    EXPECT_EQ(left, c.signal ? std::vector<std::string>{} : std::vector<std::string>{"STOP"});
+        EXPECT_EQ(machine.events("exit", "QM20INST").size(), 1u);
+    expectPayloadGone();
+    // The engine ran in a session of its own, titled with its path.
+    EXPECT_TRUE(machine.events("exec", "QM20DEL").empty());
+    auto s = machine.events("session", "QM20DEL");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]["title"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(s[0]["program"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(s[0]["inputs"], "-fA:\\SETUP.INS -c -xC:\\TEMP\\ ");
+    EXPECT_EQ(s[0]["rc"], "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, DeleterEngineEndTest,
-                         ::testing::Values(EngineEnd{"Finished", 0, 0, false}, EngineEnd{"Stopped", 0, 3, false},
-                                           EngineEnd{"Failed", 0, 4, false}, EngineEnd{"OtherCode", 0, 1, true},
-                                           EngineEnd{"Killed", SIGKILL, 0, true},
-                                           EngineEnd{"Crashed", SIGSEGV, 0, true}),
-                         [](const ::testing::TestParamInfo<EngineEnd>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, DeleterEngineEndTest,
+    ::testing::Values(EngineEnd{"Finished", "MKDIR C:\\DONE\n", 0, false},
+                      EngineEnd{"Stopped", "RUN GetOptions\n    ANSWER\n    CANCEL\nEND\n", 0, false},
+                      EngineEnd{"Failed", "DANCE now\n", 0, false},
+                      EngineEnd{"KilledMidRun", "RUN GetOptions\n    HANG\nEND\n", SIGKILL, true},
+                      EngineEnd{"CrashedMidRun", "RUN GetOptions\n    HANG\nEND\n", SIGSEGV, true}),
+    [](const ::testing::TestParamInfo<EngineEnd>& i) { return std::string(i.param.name); });
+
+// What counts is the engine's word, not its exit code: a stand-in that ends
+// with 0 without telling has not finished the installation.
+TEST_F(DeleterWatchTest, AnEngineEndingWithoutAWordIsReported)
+{
+    // Without arguments: the stand-in ends at once when it is given any.
+    start("qm_fake_engine", "", {});
+    ASSERT_GT(started("QM20INST"), 0);
+    machine.writeFile(machine.drive('C') / "TEMP" / "STOP", "");
+    ASSERT_TRUE(machine.waitForExit("QM20DEL"));
+    EXPECT_EQ(machine.events("exit", "QM20INST").at(0)["code"], "0");
+    EXPECT_EQ(deleterBoxes(), std::vector<std::string>{kEndedEarlyBox});
+    expectPayloadGone();
+}
+
+// A program named with -e says nothing to the deleter: its end is all the
+// deleter waits for, whatever its exit code, and no box follows.
+TEST_F(DeleterWatchTest, AnotherProgramIsWaitedForWithoutABox)
+{
+    machine.install("qm_fake_engine", 'C', "OTHER", "PROG.EXE");
+    start("qm_fake_engine", "", {"-fA:\\SETUP.INS", "-e\"C:\\OTHER\\PROG.EXE\"", "-c", "-xC:\\TEMP\\"});
+    ASSERT_TRUE(machine.waitForExit("QM20DEL"));
+    EXPECT_EQ(deleterBoxes(), std::vector<std::string>{});
+    expectPayloadGone();
+    EXPECT_TRUE(fs::exists(machine.drive('C') / "OTHER" / "PROG.EXE"));
+    auto ended = machine.events("exit", "QM20INST");
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0]["code"], "2");
+    EXPECT_LE(std::stol(ended[0]["time"]), std::stol(machine.events("exit", "QM20DEL").at(0)["time"]));
+    auto s = machine.events("session", "QM20DEL");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]["title"], "C:\\OTHER\\PROG.EXE");
+    EXPECT_EQ(s[0]["program"], "C:\\OTHER\\PROG.EXE");
+}
 } // namespace

@@ -1,8 +1,10 @@
 // A stand-in for an installation engine that is already running: it
 // declares module QM20INST and stays up until a file named STOP appears in
 // its directory (or 60 seconds have passed), then ends with the size of
-// that file as its exit code. Started with arguments (as the launcher
-// starts the loaded engine's file) it ends at once.
+// that file as its exit code; it never tells a deleter its outcome.
+// Started with arguments (as the launcher starts the loaded engine's file,
+// or the deleter a program named with -e) it ends at once with exit code
+// 2, a code of its own.
 #define INCL_BASE
 #define INCL_PM
 #define INCL_WINWORKPLACE
@@ -15,7 +17,7 @@
 int main(int argc, char** argv)
 {
     if (argc > 1)
-        return 0;
+        return 2;
     char stop[300];
     int n = 0;
     for (const char* p = argv[0]; *p && n < 280; p++)

@@ -2,7 +2,8 @@
 // "TXOS2INS command input answer". It notes the command and its input
 // lines in C:\TOOLLOG.TXT, answers with the input lines that follow a line
 // ANSWER ("OK" when there is no such line; no answer file when ANSWER is
-// the last line), and deletes the input file as the real tool does.
+// the last line), and deletes the input file as the real tool does. With
+// HANG as its first input line it stays (one long sleep) until it is ended.
 #define INCL_BASE
 #define INCL_PM
 #define INCL_WINWORKPLACE
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
         fprintf(log, "\n");
         fclose(log);
     }
+    if (count > 0 && strcmp(lines[0], "HANG") == 0)
+        DosSleep(3600000);
     int answerAt = -1;
     for (int i = 0; i < count; i++)
         if (strcmp(lines[i], "ANSWER") == 0)

@@ -31,6 +31,7 @@ struct Launch
     std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"}};
     bool script = true;
     std::map<std::string, std::string> disk{}; // more files on A:, by name
+    std::string program = "QM20SET.EXE";       // the build's launcher that becomes A:\QM20SET.EXE
 };
 
 class LauncherTest : public ::testing::Test
@@ -39,7 +40,7 @@ class LauncherTest : public ::testing::Test
     void start(const std::string& ini, const Launch& l = Launch())
     {
         machine = std::make_unique<Machine>(ini);
-        exe = machine->install("QM20SET.EXE", 'A');
+        exe = machine->install(l.program, 'A', "", "QM20SET.EXE");
         if (l.script)
             machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
         for (const auto& [name, bytes] : l.disk)
@@ -75,13 +76,13 @@ class LauncherTest : public ::testing::Test
 // quickly; the files are kept where the deleter would remove them.
 std::string keepPayload(const std::string& dir)
 {
-    return "[faults]\nDosExecPgm " + dir + "~INS0463.~MP = 2\nDosExecPgm " + dir +
+    return "[faults]\nDosStartSession " + dir + "~INS0463.~MP = 2\nDosStartSession " + dir +
            "~INS0463.EXE = 2\nDosDelete " + dir + "~INS0363.~MP = 5\nDosDelete " + dir +
            "~INS0463.~MP = 5\nDosDelete " + dir + "~INS0463.EXE = 5\n";
 }
 std::string quickDeleter(const std::string& dir)
 {
-    return "[faults]\nDosExecPgm " + dir + "~INS0463.~MP = 2\nDosExecPgm " + dir +
+    return "[faults]\nDosStartSession " + dir + "~INS0463.~MP = 2\nDosStartSession " + dir +
            "~INS0463.EXE = 2\n";
 }
 } // namespace
@@ -117,12 +118,15 @@ TEST_F(LauncherTest, WholeChainRemovesThePayload)
     start("");
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
-    // the deleter starts the engine with the launcher's arguments, joined
-    auto del = machine->events("exec", "QM20DEL");
+    // the deleter starts the engine with the launcher's arguments, joined,
+    // in an independent PM session titled with the engine's path
+    auto del = machine->events("session", "QM20DEL");
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0]["program"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(del[0]["title"], "C:\\TEMP\\~INS0463.~MP");
     EXPECT_EQ(del[0]["inputs"], "-fA:\\SETUP.INS -cx -xC:\\TEMP\\ ");
-    EXPECT_EQ(del[0]["mode"], "2");
+    EXPECT_EQ(del[0]["type"], "3");
+    EXPECT_EQ(del[0]["related"], "0");
     EXPECT_EQ(del[0]["rc"], "0");
     // the engine dismisses the logo with a sent broadcast to the frames
     auto b = machine->events("broadcast", "QM20INST");
@@ -149,7 +153,7 @@ TEST_F(LauncherTest, EngineOptionWritesTheExeAndTheDeleterStartsIt)
     ASSERT_TRUE(machine->waitForExit("QM20DEL"));
     EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"),
               (std::vector<std::string>{"~INS0363.~MP", "~INS0463.EXE"}));
-    auto del = machine->events("exec", "QM20DEL");
+    auto del = machine->events("session", "QM20DEL");
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0]["program"], "C:\\TEMP\\~INS0463.EXE");
     EXPECT_EQ(del[0]["inputs"], "-e -fA:\\SETUP.INS -cx -xC:\\TEMP\\ ");
@@ -222,6 +226,7 @@ struct ErrorCase
     std::vector<std::string> texts; // the boxes, in order
     std::vector<std::string> leftInTemp;
     bool windowMade;
+    const char* program = "QM20SET.EXE"; // of the build
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
@@ -235,6 +240,7 @@ TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
     Launch l;
     l.args = c.args;
     l.script = c.script;
+    l.program = c.program;
     start(c.ini, l);
     EXPECT_EQ(exitCode, 0);
     auto exits = machine->events("exit", "QM20SET");
@@ -253,6 +259,14 @@ TEST_P(LauncherErrorTest, ShowsItsMessageAndEnds)
     }
     EXPECT_EQ(Machine::filesIn(machine->drive('C') / "TEMP"), c.leftInTemp);
     EXPECT_EQ(Machine::filesIn(machine->drive('C')), (std::vector<std::string>{"TEMP"}));
+    if (c.leftInTemp == std::vector<std::string>{"~INS0363.~MP"})
+    {
+        EXPECT_TRUE(Machine::readFile(machine->drive('C') / "TEMP" / "~INS0363.~MP") ==
+                    Machine::readFile(qmtest::builtProgram("QM20DEL.EXE")))
+            << "the deleter file that stays is the whole deleter";
+    }
+    for (Event& s : machine->events("session", "QM20SET"))
+        EXPECT_NE(s["rc"], "0") << "nothing was started";
     // message boxes are windows too: only other windows count
     std::set<std::string> boxHandles;
     auto windows = machine->events("window", "QM20SET");
@@ -289,6 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   true},
         ErrorCase{"E106_ChunkWriteFails", "[faults]\nDosWrite = 112\n", {}, true, {kMsg106}, {}, true},
+        // A disk whose payload has a bit flipped where the decoder cannot
+        // see it: the file written does not have its group's check value.
+        ErrorCase{"E106_DeleterDamagedUnseen", "", {}, true, {kMsg106}, {}, true, "QM20SETD.EXE"},
+        ErrorCase{"E104_EngineDamagedUnseen", "", {}, true, {kMsg104}, {"~INS0363.~MP"}, true, "QM20SETE.EXE"},
         ErrorCase{"E107_NoScript",
                   "",
                   {},
@@ -487,12 +505,14 @@ TEST_F(LauncherTest, NoTimerClosesAtOnceAfterTheHandOff)
 TEST_F(LauncherTest, ArgumentsBeyondTheLineBufferAreLeftOut)
 {
     // 282 characters, "-s" and their blanks fit the 299 of the joined text,
-    // but the passed-on text gives "-s" up for the default script path: the
-    // options are those of the text passed on, so a logo is shown.
+    // but the passed-on text gives "-s" up for the default script path. It is
+    // the user's all the same: no logo is shown.
     std::string big(282, 'Q');
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, "-s"}});
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
+    EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -c -xC:\\TEMP\\");
+    for (const Event& w : machine->events("window", "QM20SET"))
+        EXPECT_FALSE(w.at("action") == "show" && w.count("template")) << "a logo window was shown";
     // An argument that does not fit the joined text is not read at all.
     start(quickDeleter("C:\\TEMP\\"), Launch{{big, std::string(20, 'R'), "-s"}});
     EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
@@ -507,10 +527,10 @@ TEST_F(LauncherTest, EngineOptionThatGivesWayIsNotActedOn)
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(onlySession()["inputs"], big + "  -fA:\\SETUP.INS -cx -xC:\\TEMP\\");
     ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
-    auto exec = machine->events("exec", "QM20DEL");
-    ASSERT_EQ(exec.size(), 1u);
-    EXPECT_EQ(exec[0]["program"], "C:\\TEMP\\~INS0463.~MP");
-    EXPECT_EQ(exec[0]["rc"], "0");
+    auto del = machine->events("session", "QM20DEL");
+    ASSERT_EQ(del.size(), 1u);
+    EXPECT_EQ(del[0]["program"], "C:\\TEMP\\~INS0463.~MP");
+    EXPECT_EQ(del[0]["rc"], "0");
     EXPECT_TRUE(machine->events("msgbox").empty());
     EXPECT_EQ(machine->events("exit", "QM20INST").size(), 1u);
 }
@@ -518,23 +538,30 @@ TEST_F(LauncherTest, EngineOptionThatGivesWayIsNotActedOn)
 TEST_F(LauncherTest, FailingSleepsNeverTurnAWaitIntoABusyLoop)
 {
     // The logo waits out its minimum time and the deleter its second after
-    // the engine: each sleep that fails ends its wait.
-    Launch l;
-    l.disk["setup.lgo"] = "Tarix\n";
-    l.env["OS2HOST_CLOCK_SCALE"] = "20"; // the engine's request comes within the logo's time
-    start("[faults]\nDosSleep = 5\n", l);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(onlySession()["rc"], "0");
-    ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
-    std::map<std::string, int> sleeps;
-    for (Event& f : machine->events("fault"))
-        if (f["call"] == "DosSleep")
-            sleeps[f["module"]]++;
-    EXPECT_LE(sleeps["QM20SET"], 1);
-    EXPECT_LE(sleeps["QM20DEL"], 1);
-    EXPECT_EQ(sleeps.size(), sleeps.count("QM20SET") + sleeps.count("QM20DEL"));
-    for (const char* m : {"QM20SET", "QM20DEL", "QM20INST"})
-        EXPECT_EQ(machine->events("exit", m).size(), 1u) << m;
+    // the engine: each means of waiting that fails is called once, then
+    // the wait goes on another way or ends.
+    for (const char* faults : {"DosSleep = 5\n", "DosSleep = 5\nDosWaitEventSem = 6\n"})
+    {
+        SCOPED_TRACE(faults);
+        Launch l;
+        l.disk["setup.lgo"] = "Tarix\n";
+        l.env["OS2HOST_CLOCK_SCALE"] = "20"; // the engine's request comes within the logo's time
+        start(std::string("[faults]\n") + faults, l);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(onlySession()["rc"], "0");
+        ASSERT_TRUE(machine->waitForExit("QM20DEL", std::chrono::seconds(40)));
+        std::map<std::string, int> failed; // by module and call
+        for (Event& f : machine->events("fault"))
+            failed[f["module"] + " " + f["call"]]++;
+        for (const auto& [call, count] : failed)
+        {
+            EXPECT_LE(count, 1) << call;
+            EXPECT_TRUE(call.rfind("QM20SET ", 0) == 0 || call.rfind("QM20DEL ", 0) == 0) << call;
+        }
+        for (const char* m : {"QM20SET", "QM20DEL", "QM20INST"})
+            EXPECT_EQ(machine->events("exit", m).size(), 1u) << m;
+        TearDown();
+    }
 }
 
 TEST_F(LauncherTest, TempTooLongForItsBufferIsPassedOver)

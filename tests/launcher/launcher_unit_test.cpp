@@ -200,10 +200,12 @@ TEST_F(LauncherUnitTest, DefaultPathTakesTheRoomOfTheLastArguments)
               std::string(140, 'x') + "  -f" + std::string(g_launcher.scriptPath));
 }
 
-// Where the default path takes the room of the last arguments, the options
-// are those of the text passed on, and a quoted option value is never split:
-// the deleter sees only that text.
-TEST_F(LauncherUnitTest, OptionsAreThoseOfTheTextPassedOn)
+// Where the default path takes the room of the last arguments, -e is that
+// of the text passed on (the deleter sees only that text, and must look for
+// the engine under the name it was written as), and a quoted option value is
+// never split; -s concerns the launcher alone and is the user's, whatever is
+// cut.
+TEST_F(LauncherUnitTest, EngineOptionIsThatOfTheTextPassedOn)
 {
     const ULONG need = 3 + (ULONG)strlen(g_launcher.scriptPath); // " -f" and the path
     const ULONG room = LAUNCHER_ARGS_SIZE - 1;
@@ -218,7 +220,7 @@ TEST_F(LauncherUnitTest, OptionsAreThoseOfTheTextPassedOn)
     const std::string x3(room - need - 14, 'x'); // would fit up to the blank inside the quotes
     const Cut cuts[] = {
         {"EngineOptionThatGivesWay", x1 + " -e ", x1 + " ", 0, 0},
-        {"LaterOptionGivesWay", "-e " + x2 + " -s ", "-e " + x2 + " ", 0, 1},
+        {"LaterOptionGivesWay", "-e " + x2 + " -s ", "-e " + x2 + " ", 1, 1},
         {"QuotedValueGoesWhole", x3 + " -e\"C:\\MY PROG.EXE\" ", x3 + " ", 0, 0},
         {"EverythingFits", "-s -e ", "-s -e ", 1, 1},
     };

@@ -1,7 +1,8 @@
 // The build's packing of payload programs into resource groups
 // (launcher/resources/pack_payload.cmake): chunk count and order, the
-// group string, chunks that expand to their bytes, an empty program, and
-// the refusal of a chunk that would not fit the launcher's buffer.
+// group strings (count and check value), chunks that expand to their bytes,
+// an empty program, and the refusal of a chunk that would not fit the
+// launcher's buffer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,6 +96,21 @@ class PackPayloadTest : public ::testing::Test
     fs::path dir;
 };
 
+// The check value that a group's string must hold: what cksum prints for
+// the program, as eight hexadecimal digits.
+std::string checkOf(const fs::path& program)
+{
+    FILE* p = popen(("cksum < '" + program.string() + "'").c_str(), "r");
+    unsigned long sum = 0;
+    bool read = p && fscanf(p, "%lu", &sum) == 1;
+    if (p)
+        pclose(p);
+    EXPECT_TRUE(read) << "cksum is needed";
+    char hex[16];
+    snprintf(hex, sizeof hex, "%08lX", sum);
+    return hex;
+}
+
 std::string bytesOf(size_t n, unsigned seed)
 {
     std::string s(n, 0);
@@ -115,6 +131,9 @@ TEST_F(PackPayloadTest, CutsIntoChunksThatExpandToTheProgram)
     std::string text = readHost(dir / "groups.rc");
     EXPECT_NE(text.find("600, \"1\""), std::string::npos) << text;
     EXPECT_NE(text.find("500, \"3\""), std::string::npos) << text;
+    // string G + 1: the program's check value
+    EXPECT_NE(text.find("601, \"" + checkOf(dir / "del") + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("501, \"" + checkOf(dir / "eng") + "\""), std::string::npos) << text;
     auto res = resources();
     ASSERT_EQ(res.size(), 4u);
     EXPECT_EQ(res[0].first, 600);
@@ -137,6 +156,7 @@ TEST_F(PackPayloadTest, EmptyProgramIsAGroupOfNoChunks)
 {
     ASSERT_EQ(pack("600=" + program("empty", "").string()), 0) << readHost(dir / "log");
     EXPECT_NE(readHost(dir / "groups.rc").find("600, \"0\""), std::string::npos);
+    EXPECT_NE(readHost(dir / "groups.rc").find("601, \"FFFFFFFF\""), std::string::npos);
     EXPECT_TRUE(resources().empty());
 }
 

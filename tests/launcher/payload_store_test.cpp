@@ -21,6 +21,7 @@
 
 #include "handoff.h"
 #include "launcher_state.h"
+#include "payload_check.h"
 #include "payload_store.h"
 
 namespace fs = std::filesystem;
@@ -356,8 +357,37 @@ INSTANTIATE_TEST_SUITE_P(
                                     return generated("part0.plain") + generated("part1.plain") +
                                            generated("part2.plain");
                                 }},
-                      GroupCase{"NoCountStringIsNoChunks", 700, 1, nothing}),
+                      GroupCase{"NoCountStringIsNoChunks", 700, 1, nothing},
+                      GroupCase{"OtherCheckValueDeletesTheFile", 800, 0, nothing},
+                      GroupCase{"NoCheckValueDeletesTheFile", 900, 0, nothing},
+                      GroupCase{"CheckValueOfNineDigitsDeletesTheFile", 1000, 0, nothing}),
     [](const ::testing::TestParamInfo<GroupCase>& i) { return std::string(i.param.name); });
+
+// The check value is the CRC that cksum prints, taken in pieces; lengths
+// whose count takes none to three bytes.
+TEST(PayloadCheck, IsTheCrcThatCksumPrints)
+{
+    fs::path file = fs::temp_directory_path() / ("qmcheck-" + std::to_string(getpid()));
+    unsigned x = 7;
+    for (size_t n : {0, 1, 255, 256, 4097, 65536, 100001})
+    {
+        std::string bytes(n, 0);
+        for (char& c : bytes)
+            c = (char)((x = x * 1103515245u + 12345u) >> 16);
+        std::ofstream(file, std::ios::binary) << bytes;
+        FILE* p = popen(("cksum < '" + file.string() + "'").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        unsigned long want = 0;
+        ASSERT_EQ(fscanf(p, "%lu", &want), 1) << "cksum is needed";
+        pclose(p);
+        PayloadCheck check;
+        StartCheck(&check);
+        AddToCheck(&check, (const BYTE*)bytes.data(), (ULONG)(n / 3));
+        AddToCheck(&check, (const BYTE*)bytes.data() + n / 3, (ULONG)(n - n / 3));
+        EXPECT_EQ(CheckValue(&check), (ULONG)want) << n << " bytes";
+    }
+    fs::remove(file);
+}
 
 TEST_F(PayloadStoreTest, GroupFileThatCannotBeCreated)
 {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "probe_runner.h"
@@ -199,6 +200,9 @@ const BitmapCase kBitmaps[] = {
     {"gen-ba-mixed.bmp", "bitmap 13x7 bits=8", "77cfe2126380ec7f36911aec390413eb"},
     {"bs-x-ba-bm.bmp", "bitmap 127x64 bits=8", "2728f60f231380906e53a4786fb3c601"},
     {"hos-ba-loop.bmp", "bitmap 13x7 bits=1", "532c236c6023085362e9d1c47cbeb5b1"},
+    // A pixel offset that cannot be used: the pixels follow the palette.
+    {"hos-offbits-eof.bmp", "bitmap 13x7 bits=8", "77cfe2126380ec7f36911aec390413eb"},
+    {"hos-offbits-inhdr.bmp", "bitmap 13x7 bits=4", "53c7ec1a024d31fe4fa6496552a7a712"},
     // Malformed files are refused...
     {"hos-empty.bmp", "bitmap none", nullptr},
     {"hos-bm-only.bmp", "bitmap none", nullptr},
@@ -212,6 +216,8 @@ const BitmapCase kBitmaps[] = {
     {"hos-hdrsize-8.bmp", "bitmap none", nullptr},
     {"bs-b-reallybig.bmp", "bitmap none", nullptr},
     {"bs-b-badrle.bmp", "bitmap none", nullptr},
+    {"hos-palcount-huge.bmp", "bitmap none", nullptr},   // names more colours than fit
+    {"hos-palcount-os2v2.bmp", "bitmap none", nullptr},
     // ...while a file cut short in its pixels loads, the missing rows zero.
     {"hos-trunc-bits.bmp", "bitmap 13x7 bits=24", nullptr},
 };
@@ -259,38 +265,49 @@ TEST_F(LogoProbe, TruncatedPixelsStayZero)
     EXPECT_EQ(lineOf(r.out, "image"), "image 13x7 bits=24 planes=1 cbImage=280 info=64 copied=0");
 }
 
-// An 8-bit "BM" file of `entries` palette entries and its pels as R,G,B rows
-// from the top. `gap` bytes lie between the palette and the pixels, and
-// `offset`, when not 0, replaces the file header's pixel offset.
-std::string ShortPaletteBmp(int headerSize, int cx, int cy, int entries, int gap, std::string* rgb, unsigned offset = 0)
+// An 8-bit "BM" file made to order, and its pels as R,G,B rows from the
+// top. The pixels use only the palette entries that are written.
+struct PaletteFile
+{
+    int header = 40;     // information header size: 12, 40 or 64
+    int cx = 13, cy = 7;
+    int entries = 256;   // palette entries written
+    int entrySize = 0;   // their size; 0: 3 after a 12-byte header, else 4
+    long named = -1;     // the colours-used field (none in a 12-byte header); -1: entries
+    int gap = 0;         // bytes between the palette and the pixels
+    unsigned offset = 0; // the file header's pixel offset; 0: where the pixels are
+};
+
+std::string PaletteBmp(const PaletteFile& p, std::string* rgb)
 {
     auto le = [](std::string* out, unsigned v, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out->push_back((char)(v >> (8 * i) & 0xFF));
     };
-    const int entrySize = headerSize == 12 ? 3 : 4;
-    const int row = (cx + 3) / 4 * 4;
-    const unsigned pixelsAt = 14 + headerSize + entries * entrySize + gap;
+    const int entrySize = p.entrySize ? p.entrySize : p.header == 12 ? 3 : 4;
+    const int row = (p.cx + 3) / 4 * 4;
+    const unsigned pixelsAt = 14 + p.header + p.entries * entrySize + p.gap;
     std::string f = "BM";
-    le(&f, pixelsAt + row * cy, 4);
+    le(&f, pixelsAt + row * p.cy, 4);
     le(&f, 0, 4);
-    le(&f, offset ? offset : pixelsAt, 4);
-    le(&f, headerSize, 4);
-    le(&f, cx, headerSize == 12 ? 2 : 4);
-    le(&f, cy, headerSize == 12 ? 2 : 4);
+    le(&f, p.offset ? p.offset : pixelsAt, 4);
+    le(&f, p.header, 4);
+    le(&f, p.cx, p.header == 12 ? 2 : 4);
+    le(&f, p.cy, p.header == 12 ? 2 : 4);
     le(&f, 1, 2);
     le(&f, 8, 2);
-    if (headerSize == 40)
+    if (p.header > 12)
     {
-        le(&f, 0, 4);            // uncompressed
-        le(&f, row * cy, 4);
+        le(&f, 0, 4); // uncompressed
+        le(&f, row * p.cy, 4);
         le(&f, 2835, 4);
         le(&f, 2835, 4);
-        le(&f, entries, 4);      // the colours used, which the reader does not need
+        le(&f, p.named < 0 ? p.entries : (unsigned)p.named, 4);
         le(&f, 0, 4);
+        f.append((size_t)(p.header - 40), '\0');
     }
     auto colour = [](int i) { return std::array<int, 3>{(i * 7) % 256, 255 - i, (i * 5 + 40) % 256}; };
-    for (int i = 0; i < entries; ++i)
+    for (int i = 0; i < p.entries; ++i)
     {
         auto c = colour(i);
         f.push_back((char)c[2]); // blue, green, red
@@ -299,54 +316,84 @@ std::string ShortPaletteBmp(int headerSize, int cx, int cy, int entries, int gap
         if (entrySize == 4)
             f.push_back(0);
     }
-    f.append((size_t)gap, '\x55');
-    std::vector<std::string> rows(cy);
-    for (int y = 0; y < cy; ++y) // bottom-up in the file
+    f.append((size_t)p.gap, '\x55');
+    std::vector<std::string> rows(p.cy);
+    for (int y = 0; y < p.cy; ++y) // bottom-up in the file
         for (int x = 0; x < row; ++x)
         {
-            int index = (x * 7 + y * 3) % entries;
-            f.push_back(x < cx ? (char)index : 0);
-            if (x < cx)
+            int index = (x * 7 + y * 3) % p.entries;
+            f.push_back(x < p.cx ? (char)index : 0);
+            if (x < p.cx)
                 for (int v : colour(index))
                     rows[y].push_back((char)v);
         }
     rgb->clear();
-    for (int y = cy - 1; y >= 0; --y)
+    for (int y = p.cy - 1; y >= 0; --y)
         *rgb += rows[y];
     return f;
 }
 
-// A "BM" file whose palette has fewer entries than the bits per pel allow
-// takes its pixels at the file header's offset and only the entries that
-// are there; a pixel offset inside the headers is refused.
-TEST_F(LogoProbe, ShortPalettesTakeThePixelsAtTheFileOffset)
+PaletteFile With(std::function<void(PaletteFile&)> change)
+{
+    PaletteFile p;
+    change(p);
+    return p;
+}
+
+// The pixels lie at the file header's offset where it lies after the
+// headers and leaves a row of pixels in the file, else right after the
+// palette entries the header names (its colours used, else 2 to the power
+// of the bits per pel). Those entries must fit before a usable offset, as
+// 4-byte entries or, where exactly that many fit, as 3-byte ones; a file
+// whose header names more is refused, so it is never shown in wrong colours.
+TEST_F(LogoProbe, PaletteAndPixelsWhereTheHeadersPlaceThem)
 {
     struct
     {
         const char* name;
-        int header, cx, cy, entries, gap;
-        unsigned offset;
+        PaletteFile file;
         bool loads;
     } cases[] = {
-        {"OS/2 1.x 300x200 of 236 colours", 12, 300, 200, 236, 0, 0, true},
-        {"12-byte header, 252 entries", 12, 13, 7, 252, 0, 0, true},
-        {"40-byte header, 252 entries", 40, 13, 7, 252, 0, 0, true},
-        {"40-byte header, a gap of 6 bytes after 200 entries", 40, 13, 7, 200, 6, 0, true},
-        {"full palette and a gap", 12, 13, 7, 256, 10, 0, true},
-        {"pixel offset inside the information header", 40, 13, 7, 252, 0, 30, false},
+        {"40-byte header, 252 entries named and there", With([](PaletteFile& p) { p.entries = 252; }), true},
+        {"a gap of 6 bytes after 200 entries",
+         With([](PaletteFile& p) { p.entries = 200, p.gap = 6; }), true},
+        {"full palette and a gap", With([](PaletteFile& p) { p.header = 12, p.gap = 10; }), true},
+        {"OS/2 2.0 header and its full palette", With([](PaletteFile& p) { p.header = 64; }), true},
+        {"pixel offset inside the information header",
+         With([](PaletteFile& p) { p.entries = 252, p.offset = 30; }), true},
+        {"pixel offset inside a 12-byte header", With([](PaletteFile& p) { p.header = 12, p.offset = 20; }),
+         true},
+        {"pixel offset beyond the end of the file",
+         With([](PaletteFile& p) { p.entries = 252, p.offset = 0xFFFFFF00; }), true},
+        {"pixel offset that leaves less than a row",
+         With([](PaletteFile& p) { p.offset = 14 + 40 + 1024 + 16 * 6 + 1; }), true},
+        {"64-byte header naming 256 with exactly 256 three-byte entries",
+         With([](PaletteFile& p) { p.header = 64, p.entrySize = 3, p.named = 0; }), true},
+        {"40-byte header naming 256 with exactly 256 three-byte entries",
+         With([](PaletteFile& p) { p.entrySize = 3, p.named = 256; }), true},
+        {"OS/2 1.x 300x200 naming 256, of 236 colours",
+         With([](PaletteFile& p) { p.header = 12, p.cx = 300, p.cy = 200, p.entries = 236; }), false},
+        {"12-byte header naming 256, 252 entries", With([](PaletteFile& p) { p.header = 12, p.entries = 252; }),
+         false},
+        {"40-byte header naming 256, room for 200", With([](PaletteFile& p) { p.entries = 200, p.named = 0; }),
+         false},
+        {"colours used beyond the room", With([](PaletteFile& p) { p.entries = 16, p.named = 1000; }), false},
+        {"pixel offset right after the header",
+         With([](PaletteFile& p) { p.entries = 16, p.offset = 14 + 40; }), false},
     };
     for (auto& c : cases)
     {
         std::string rgb;
-        m.write("disk/short.bmp", ShortPaletteBmp(c.header, c.cx, c.cy, c.entries, c.gap, &rgb, c.offset));
+        m.write("disk/pal.bmp", PaletteBmp(c.file, &rgb));
         m.write("disk/pels.rgb", "");
-        ProbeResult r = Run({"bitmap", "A:\\short.bmp", "A:\\pels.rgb"});
+        ProbeResult r = Run({"bitmap", "A:\\pal.bmp", "A:\\pels.rgb"});
         if (!c.loads)
         {
             EXPECT_EQ(lineOf(r.out, "bitmap"), "bitmap none") << c.name;
             continue;
         }
-        EXPECT_EQ(lineOf(r.out, "bitmap"), "bitmap " + std::to_string(c.cx) + "x" + std::to_string(c.cy) + " bits=8")
+        EXPECT_EQ(lineOf(r.out, "bitmap"),
+                  "bitmap " + std::to_string(c.file.cx) + "x" + std::to_string(c.file.cy) + " bits=8")
             << c.name;
         EXPECT_TRUE(m.read("disk/pels.rgb") == rgb) << c.name;
     }
@@ -362,10 +409,10 @@ TEST_F(LogoProbe, ConversionSizes)
         {"gen-win-8.bmp", "image 13x7 bits=8 planes=1 cbImage=112 info=1088 copied=112"},
         {"gen-os2-1.bmp", "image 13x7 bits=1 planes=1 cbImage=28 info=72 copied=28"},
         {"gen-os2v2-24.bmp", "image 13x7 bits=24 planes=1 cbImage=280 info=64 copied=280"},
-        // With a file header the pixels are at its offset: one beyond the end
-        // of the file copies nothing, one inside the headers is refused.
-        {"hos-offbits-eof.bmp", "image 13x7 bits=8 planes=1 cbImage=112 info=1088 copied=0"},
-        {"hos-offbits-inhdr.bmp", "image none"},
+        // A pixel offset beyond the end of the file or inside the headers
+        // cannot be used: the pixels follow the palette.
+        {"hos-offbits-eof.bmp", "image 13x7 bits=8 planes=1 cbImage=112 info=1088 copied=112"},
+        {"hos-offbits-inhdr.bmp", "image 13x7 bits=4 planes=1 cbImage=56 info=128 copied=56"},
         {"hos-trunc-fh.bmp", "image none"},
     };
     for (auto& c : cases)

@@ -79,7 +79,7 @@ class LogoWindowTest : public ::testing::Test
         machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
         fs::create_directories(machine->root() / "snap");
         std::map<std::string, std::string> env{{"TEMP", "C:\\TEMP"},
-                                               {"OS2HOST_CLOCK_SCALE", std::to_string(kScale)},
+                                               {"OS2HOST_CLOCK_SCALE", std::to_string(clockScale)},
                                                {"OS2HOST_SNAPSHOTS", (machine->root() / "snap").string()}};
         if (addressLimitMb > 0 && !kSanitized)
         {
@@ -127,6 +127,7 @@ class LogoWindowTest : public ::testing::Test
     std::unique_ptr<Machine> machine;
     fs::path exe;
     int exitCode = -2;
+    int clockScale = kScale; // of the machine Start runs
 };
 
 TEST_F(LogoWindowTest, TextLogoIsCentredPaintedAndKeptForItsMinimumTime)
@@ -192,7 +193,7 @@ TEST_F(LogoWindowTest, DismissEarlyWaitsDismissLateGoesAtOnce)
 {
     for (long after : {500L, 3000L})
     {
-        machine = std::make_unique<Machine>("[faults]\nDosExecPgm C:\\TEMP\\~INS0463.~MP = 2\n");
+        machine = std::make_unique<Machine>("[faults]\nDosStartSession C:\\TEMP\\~INS0463.~MP = 2\n");
         Put("setup.lgo", "Tarix\n");
         exe = machine->install("QM20SET.EXE", 'A');
         machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
@@ -235,6 +236,49 @@ TEST_F(LogoWindowTest, DismissEarlyWaitsDismissLateGoesAtOnce)
         else
             EXPECT_LE(destroyedAt, sentAt + 150 * kScale) << "no wait once the minimum time has passed";
         machine->waitForExit("QM20DEL", std::chrono::seconds(60));
+    }
+}
+
+// A sleep that fails costs the logo none of its minimum time: after that one
+// failed call the rest is waited out another way, and nothing is shown. When
+// that way fails as well, the wait ends: each failing call is made once.
+TEST_F(LogoWindowTest, FailingSleepKeepsTheMinimumTime)
+{
+    struct
+    {
+        const char* faults;
+        bool waitsItOut;
+    } cases[] = {{"DosSleep = 95\n", true}, {"DosSleep = 95\nDosWaitEventSem = 95\n", false}};
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.faults);
+        machine = std::make_unique<Machine>(std::string("[faults]\n") + c.faults);
+        Put("setup.lgo", "Tarix\n");
+        clockScale = 5; // the engine's end request comes well within the time
+        Start();
+        Event logo = Only(Shown());
+        long shownAt = Num(logo, "time"), destroyedAt = -1;
+        for (const Event& e : machine->events("window", "QM20SET"))
+            if (e.at("action") == "destroy" && e.at("handle") == logo.at("handle"))
+                destroyedAt = Num(e, "time");
+        // The engine sends its end request once its window exists.
+        Event engine = machine->events("window", "QM20INST").at(0);
+        ASSERT_LT(Num(engine, "time"), shownAt + 1000) << "the end request must come within the minimum time";
+        ASSERT_GT(destroyedAt, 0);
+        if (c.waitsItOut)
+        {
+            EXPECT_GE(destroyedAt, shownAt + 2000);
+            EXPECT_LE(destroyedAt, shownAt + 2000 + 150 * clockScale);
+        }
+        else
+            EXPECT_LT(destroyedAt, shownAt + 2000);
+        std::map<std::string, int> failed;
+        for (Event& f : machine->events("fault", "QM20SET"))
+            failed[f["call"]]++;
+        EXPECT_EQ(failed["DosSleep"], 1);
+        EXPECT_EQ(failed["DosWaitEventSem"], c.waitsItOut ? 0 : 1);
+        EXPECT_TRUE(machine->events("msgbox").empty());
+        machine.reset();
     }
 }
 

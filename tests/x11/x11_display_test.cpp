@@ -583,7 +583,7 @@ TEST_P(LogoOnScreen, CentredAndClicksActivateTheWindows)
     // The deleter cannot start the engine, so nothing dismisses the logo;
     // the deleter's own message box is answered by the input script.
     machine = std::make_unique<Machine>(
-        "[faults]\nDosExecPgm C:\\TEMP\\~INS0463.~MP = 2\nDosExecPgm C:\\TEMP\\~INS0463.EXE = 2\n");
+        "[faults]\nDosStartSession C:\\TEMP\\~INS0463.~MP = 2\nDosStartSession C:\\TEMP\\~INS0463.EXE = 2\n");
     fs::path exe = machine->install("QM20SET.EXE", 'A');
     machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
     machine->writeFile(machine->drive('A') / "setup.lgo", "#background=0,0,128\r\n#text=255,255,0\r\n"

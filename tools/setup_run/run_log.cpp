@@ -226,15 +226,12 @@ std::vector<std::string> RunLog::progress(const json& e)
         out.push_back("payload written" + (files.empty() ? std::string() : " (" + files + ")") +
                       "; deleter started");
     }
-    else if (event == "exec" && num(e, "rc") == 0)
+    else if (event == "session" && module == "QM20DEL" && num(e, "rc") == 0)
+        out.push_back("installation engine started");
+    else if (event == "exec" && module == "QM20INST" && num(e, "rc") == 0)
     {
-        if (module == "QM20DEL")
-            out.push_back("installation engine started");
-        else if (module == "QM20INST")
-        {
-            std::string inputs = str(e, "inputs");
-            out.push_back("step " + inputs.substr(0, inputs.find(' ')));
-        }
+        std::string inputs = str(e, "inputs");
+        out.push_back("step " + inputs.substr(0, inputs.find(' ')));
     }
     else if (event == "mci" && str(e, "item") == "MCI_SYSINFO_INSTALL_DRIVER" && num(e, "rc") == 0)
     {
