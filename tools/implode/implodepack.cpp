@@ -261,11 +261,11 @@ struct Packer
     bool filled;       // the trees and pairs hold the reach before filledTo
     uint32_t filledTo;
     // per segment position: the cheapest way there so far, as a cost entry
-    std::vector<uint32_t> cost;
+    uint32_t cost[kSegment + 1 + kLanes];
     // per segment position: the distance of its copy of 2 (0 for none), and
     // where its sources for copies of 3 or more end in sources
-    std::vector<uint16_t> pairFrom;
-    std::vector<uint32_t> sourcesEnd;
+    uint16_t pairFrom[kSegment + 1];
+    uint32_t sourcesEnd[kSegment + 2];
     // the sources found at each position of the segment, one after the
     // other: at most one range per length at each
     std::vector<Match> sources;
@@ -685,15 +685,14 @@ inline void PutItem(const Costs& c, SegmentWriter& w, uint8_t byte, uint32_t len
 void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
 {
     const uint32_t n = end - start;
-    uint32_t* cost = pk.cost.data();
+    uint32_t* cost = pk.cost;
     cost[0] = 0;
     for (uint32_t i = 1; i <= n + kLanes; i++)
         cost[i] = kNone;
     const uint8_t* in = pk.in;
-    uint16_t* pairFrom = pk.pairFrom.data();
-    uint32_t* sourcesEnd = pk.sourcesEnd.data();
+    uint16_t* pairFrom = pk.pairFrom;
+    uint32_t* sourcesEnd = pk.sourcesEnd;
     Match* sources = pk.sources.data();
-    uint32_t found = 0; // the sources found so far
     sourcesEnd[0] = 0;
 
     // Far from the segment's end and the input's, copies of any length end
@@ -701,51 +700,55 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
     uint32_t far = n > kMaxCopy ? n - kMaxCopy : 0;
     const uint32_t farInput = pk.size - start >= kMaxCopy + 8 ? pk.size - start - kMaxCopy - 8 : 0;
     far = far < farInput ? far : farInput;
-    uint32_t i = 0;
-    uint32_t hash = far > 0 ? Hash3(in + start) : 0;
-    for (; i < far; i++)
+    // The arrays of the positions lie in the packer, at fixed places from
+    // it, so one index reaches them all; the sources found are written on.
+    Match* out = sources;
     {
-        const uint32_t pos = start + i;
-        // the next position's tree, on its way while this one is searched
-        const uint32_t nextHash = Hash3(in + pos + 1);
-        __builtin_prefetch(&pk.root[nextHash]);
-        const uint32_t from = cost[i] & ~kLengthMask;
-        const uint32_t lit = from + pk.literalOffer[in[pos]];
-        const uint32_t next = cost[i + 1];
-        cost[i + 1] = lit < next ? lit : next;
+        const Match* outLimit = sources + pk.sources.size() - (kMaxCopy + 1);
+        for (uint32_t i = 0; i < far; i++)
         {
-            // the nearest earlier position of the same byte pair
-            uint16_t value;
-            memcpy(&value, in + pos, 2);
-            const uint32_t distance = pos - pk.pairLast[value];
-            pk.pairLast[value] = pos;
-            const uint32_t d = distance - 1 < kShortReach ? distance : 0;
-            pairFrom[i] = static_cast<uint16_t>(d);
-            const uint32_t copy = from + pk.pairOffer[d];
-            const uint32_t old = cost[i + 2];
-            cost[i + 2] = copy < old ? copy : old;
-        }
-        if (__builtin_expect(pk.sources.size() - found < kMaxCopy + 1, 0))
-        {
-            pk.sources.resize(2 * pk.sources.size());
-            sources = pk.sources.data();
-        }
-        Match* const first = sources + found;
-        const uint8_t* here = in + pos;
-        const Match* const last = here[0] == here[1] && here[1] == here[2]
-                                      ? RunMatches(pk, pos, first)
-                                      : FindMatches<true>(pk, pos, hash, first);
-        hash = nextHash;
-        found = static_cast<uint32_t>(last - sources);
-        sourcesEnd[i + 1] = found;
-        uint32_t length = 3;
-        for (const Match* r = first; r < last; r++)
-        {
-            RelaxLengths(cost + i, pk.packedLength, from + pk.distanceOffer[r->distance], length,
-                         r->to);
-            length = r->to + 1u;
+            const uint32_t pos = start + i;
+            const uint8_t* const here = in + pos;
+            // the next position's tree, on its way while this one is searched
+            __builtin_prefetch(&pk.root[Hash3(here + 1)]);
+            const uint32_t from = pk.cost[i] & ~kLengthMask;
+            const uint32_t lit = from + pk.literalOffer[here[0]];
+            pk.cost[i + 1] = lit < pk.cost[i + 1] ? lit : pk.cost[i + 1];
+            {
+                // the nearest earlier position of the same byte pair
+                uint16_t value;
+                memcpy(&value, here, 2);
+                const uint32_t distance = pos - pk.pairLast[value];
+                pk.pairLast[value] = pos;
+                const uint32_t d = distance - 1 < kShortReach ? distance : 0;
+                pk.pairFrom[i] = static_cast<uint16_t>(d);
+                const uint32_t copy = from + pk.pairOffer[d];
+                pk.cost[i + 2] = copy < pk.cost[i + 2] ? copy : pk.cost[i + 2];
+            }
+            if (__builtin_expect(out > outLimit, 0))
+            {
+                const size_t at = static_cast<size_t>(out - sources);
+                pk.sources.resize(2 * pk.sources.size());
+                sources = pk.sources.data();
+                out = sources + at;
+                outLimit = sources + pk.sources.size() - (kMaxCopy + 1);
+            }
+            Match* const first = out;
+            out = here[0] == here[1] && here[1] == here[2]
+                      ? RunMatches(pk, pos, first)
+                      : FindMatches<true>(pk, pos, Hash3(here), first);
+            pk.sourcesEnd[i + 1] = static_cast<uint32_t>(out - sources);
+            uint32_t length = 3;
+            for (const Match* r = first; r < out; r++)
+            {
+                RelaxLengths(pk.cost + i, pk.packedLength, from + pk.distanceOffer[r->distance],
+                             length, r->to);
+                length = r->to + 1u;
+            }
         }
     }
+    uint32_t found = static_cast<uint32_t>(out - sources); // the sources found so far
+    uint32_t i = far;
     for (; i < n; i++)
     {
         const uint32_t pos = start + i;
@@ -897,9 +900,7 @@ void Work(Job& job)
         for (uint32_t d = 1; d <= 4096; d++)
             pk->distanceOffer[d] = static_cast<uint32_t>(pk->costs.distance[d]) << kLengthBits;
         size_t positions = (job.size < kSegment ? job.size : kSegment) + 1;
-        pk->cost.resize(positions + kLanes);
-        pk->pairFrom.resize(positions);
-        pk->sourcesEnd.resize(positions + 1);
+
         pk->sources.resize(2 * positions + kMaxCopy + 1);
         for (;;)
         {
