@@ -17,9 +17,10 @@
 // Names: Decode/... and Encode/... are today's codec, Baseline.../... the
 // baseline on the same data, Reference... the reference compressor;
 // EncodeOneCore runs the compressors as on a machine of one processor: one
-// thread, held to one processor.  ExpandTool times whole runs of `implode -x`
+// thread, held to one processor; OneCoreSideBySide runs all three so in
+// turn on the elf and source data.  ExpandTool times whole runs of `implode -x`
 // and of the baseline tool on a stream of at least 16 MB made from the data.
-// bench/implode/onecore.sh sums the one-core runs up in a table.
+// bench/implode/onecore.sh sums the side-by-side runs up in a table.
 #include "implode.h"
 #include "implode_baseline.h"
 #include "implodepack.h"
@@ -43,6 +44,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +57,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kExeSize = 614400;
 constexpr size_t kElfSize = 3u << 20;
 constexpr size_t kSourceSize = 5u << 19;
+constexpr int kSideBySideTurns = 9;
 
 Bytes ReadFile(const std::string& path, size_t limit)
 {
@@ -325,6 +328,92 @@ void Encode(benchmark::State& state, ThreadsPackFn pack, bool oneCore, std::stri
         static_cast<double>(length) - static_cast<double>(baselineSize[key]);
 }
 
+// The three compressors side by side on one core: in each iteration each
+// packs the input once, in an order that changes from one iteration to the
+// next, timed by the processor time of this thread.  On a busy machine the
+// load falls on all three alike, so the ratios of one iteration's times
+// hold better than the times themselves: the counters give the medians of
+// the speeds and of those ratios (today's speed over the baseline's and
+// over the reference's), and the sizes.  The time reported is today's.
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void OneCoreSideBySide(benchmark::State& state, std::string name, int mode, int dict)
+{
+    const Bytes& plain = Data(name);
+    if (plain.empty())
+    {
+        state.SkipWithError("no input");
+        return;
+    }
+    const char* why = nullptr;
+    const bool haveReference = ReferenceAvailable(&why);
+    const ThreadsPackFn packs[] = {ImplodePackThreads, BaselinePackThreads, Reference};
+    const int kinds = haveReference ? 3 : 2;
+    std::vector<Bytes> out(3, Bytes(ImplodePackBound(plain.size()) + 4096));
+    size_t length[3] = {0, 0, 0};
+    std::vector<double> seconds[3], overBaseline, overReference;
+    {
+        OneCore pin;
+        int turn = 0;
+        for (auto _ : state)
+        {
+            double t[3] = {0, 0, 0};
+            for (int k = 0; k < kinds; k++)
+            {
+                const int which = (turn + k) % kinds;
+                const double began = ThreadSeconds();
+                if (packs[which](plain.data(), plain.size(), mode, dict, 1, out[which].data(),
+                                 out[which].size(), &length[which]) != IMPLODEPACK_OK)
+                    state.SkipWithError("a compressor failed");
+                t[which] = ThreadSeconds() - began;
+            }
+            turn++;
+            state.SetIterationTime(t[0]);
+            for (int k = 0; k < kinds; k++)
+                seconds[k].push_back(t[k]);
+            overBaseline.push_back(t[1] / t[0]);
+            if (haveReference) overReference.push_back(t[2] / t[0]);
+        }
+    }
+    for (int k = 0; k < kinds; k++)
+    {
+        out[k].resize(length[k]);
+        Bytes back(plain.size() + 4096);
+        ImplodeState* s = static_cast<ImplodeState*>(std::calloc(1, sizeof(ImplodeState)));
+        Feed f{&out[k], 0, back.data(), 0};
+        ImplodeDecode(Read, Write, s, &f);
+        std::free(s);
+        if (f.written != plain.size() || std::memcmp(back.data(), plain.data(), plain.size()) != 0)
+            state.SkipWithError("a stream does not decode to the input");
+    }
+    const double megabytes = static_cast<double>(plain.size()) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+    state.counters["today_MBps"] = megabytes / Median(seconds[0]);
+    state.counters["baseline_MBps"] = megabytes / Median(seconds[1]);
+    state.counters["today_over_baseline"] = Median(overBaseline);
+    state.counters["output"] = static_cast<double>(length[0]);
+    state.counters["vs_baseline"] = static_cast<double>(length[0]) - static_cast<double>(length[1]);
+    if (haveReference)
+    {
+        state.counters["reference_MBps"] = megabytes / Median(seconds[2]);
+        state.counters["today_over_reference"] = Median(overReference);
+        state.counters["reference_output"] = static_cast<double>(length[2]);
+    }
+    else
+        state.SetLabel(std::string("no reference: ") + why);
+}
+
 // The expand benchmark's stream: the executable and the text, one after the
 // other, until the stream is at least 16 MB.
 const std::string& BigStreamPath()
@@ -440,8 +529,14 @@ int Register()
     for (const char* name : {"elf", "source"})
         for (int mode = 0; mode <= 1; mode++)
             for (int dict : {1024, 4096})
-                for (const auto& [kind, fn] : oneCorePackers)
-                    encode(label(kind, true, name, mode, dict), fn, true, name, mode, dict);
+                benchmark::RegisterBenchmark(
+                    (std::string("OneCoreSideBySide/") + name + (mode ? "/coded/" : "/raw/") +
+                     std::to_string(dict))
+                        .c_str(),
+                    OneCoreSideBySide, name, mode, dict)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(kSideBySideTurns);
     for (bool oneCore : {true, false})
         for (const char* name : {"exe", "text", "random"})
             for (int mode = 0; mode <= 1; mode++)
