@@ -168,14 +168,18 @@ namespace
 {
 [[maybe_unused]] const int declared = (Os2DeclareModule(\"@name@\"), 0);
 }
+
+// The name again, for the host layer to find at its own start, which comes
+// before the declaration above (what it journals then has the right name).
+extern \"C\" __attribute__((visibility(\"default\"))) const char Os2ProgramModuleName[] = \"@name@\";
 " @ONLY)
   target_sources(${target} PRIVATE ${glue})
   set_source_files_properties(${glue} TARGET_DIRECTORY ${target} PROPERTIES INCLUDE_DIRECTORIES
                               "${PROJECT_SOURCE_DIR}/platform/core;${PROJECT_SOURCE_DIR}/platform/include")
   # Only the exported names leave the program (as C names, or C++ functions
-  # of that name).
+  # of that name), and the module name for the host layer.
   set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
-  set(text "{\n")
+  set(text "{\n  Os2ProgramModuleName;\n")
   foreach(e ${exports})
     string(APPEND text "  ${e};\n")
   endforeach()
@@ -188,9 +192,7 @@ namespace
   endif()
   string(APPEND text "};\n")
   file(CONFIGURE OUTPUT ${list} CONTENT "${text}")
-  if(exports)
-    target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${list}")
-  endif()
+  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${list}")
 endfunction()
 
 # An OS/2 program: qm_add_os2_program(TARGET [OUTPUT_NAME name]

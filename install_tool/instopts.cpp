@@ -54,6 +54,9 @@ static const CommandEntry aCommands[] = {
 /* The block the running options dialog edits. */
 static OptionsBlock* pOptions;
 
+/* The anchor block of the tool's thread, which steps through texts. */
+static HAB hab;
+
 /* ---- Multimedia device records -------------------------------------------- */
 
 static CHAR returnbuff[128];
@@ -279,6 +282,32 @@ VOID SetAdapterTypeState(HWND hwnd)
     WinEnableWindow(WinWindowFromID(hwnd, IDL_ADAPTER), fEnable);
 }
 
+/* ---- Paths, character by character ------------------------------------------- */
+
+/* The character after the one at psz: both bytes of a double-byte
+   character, whose second byte may be a backslash's, go together. Never
+   past the terminator. */
+static PSZ NextChar(PSZ psz)
+{
+    PSZ pszNext;
+
+    if (*psz == '\0')
+        return psz;
+    pszNext = (PSZ)WinNextChar(hab, 0, 0, psz);
+    if (pszNext == NULL || pszNext <= psz || (pszNext > psz + 1 && psz[1] == '\0'))
+        return psz + 1;
+    return pszNext;
+}
+
+/* The first character ch of psz, or NULL. */
+static PSZ FindChar(PSZ psz, CHAR ch)
+{
+    for (; *psz != '\0'; psz = NextChar(psz))
+        if (*psz == ch)
+            return psz;
+    return NULL;
+}
+
 VOID CenterDialogBox(HWND hwnd)
 {
     LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
@@ -292,7 +321,12 @@ VOID CenterDialogBox(HWND hwnd)
 VOID AdjustDirSpec(PSZ pszDirSpec, PULONG pulFlags)
 {
     PSZ pszStart = pszDirSpec;
+    PSZ pszEnd;
+    PSZ pszLast;
+    PSZ psz;
     size_t cch;
+    size_t ichLast;
+    BOOL fSingleFirst;
 
     while (*pszStart == ' ')
         pszStart++;
@@ -301,21 +335,30 @@ VOID AdjustDirSpec(PSZ pszDirSpec, PULONG pulFlags)
         return;
     }
     *pulFlags = 0;
-    cch = strlen(pszStart);
-    while (cch > 0 && pszStart[cch - 1] == ' ')
-        cch--;
+    /* The end of the last character that is not a blank, and where that
+       character begins. */
+    pszEnd = pszStart;
+    pszLast = pszStart;
+    for (psz = pszStart; *psz != '\0'; psz = NextChar(psz))
+        if (*psz != ' ') {
+            pszLast = psz;
+            pszEnd = NextChar(psz);
+        }
+    cch = (size_t)(pszEnd - pszStart);
+    ichLast = (size_t)(pszLast - pszStart);
     memmove(pszDirSpec, pszStart, cch);
     pszDirSpec[cch] = '\0';
+    fSingleFirst = NextChar(pszDirSpec) == pszDirSpec + 1;
 
     if (cch == 1 && pszDirSpec[0] == '\\')
         *pulFlags = DIR_CURRENT_ROOT | DIR_ROOT;
-    else if (cch == 2 && pszDirSpec[1] == ':')
+    else if (cch == 2 && fSingleFirst && pszDirSpec[1] == ':')
         *pulFlags = DIR_DRIVE_ONLY;
-    else if (cch == 3 && pszDirSpec[1] == ':' && pszDirSpec[2] == '\\')
+    else if (cch == 3 && fSingleFirst && pszDirSpec[1] == ':' && pszDirSpec[2] == '\\')
         *pulFlags = DIR_ROOT;
     else {
-        if (pszDirSpec[cch - 1] == '\\')
-            pszDirSpec[cch - 1] = '\0';
+        if (pszDirSpec[ichLast] == '\\')
+            pszDirSpec[ichLast] = '\0';
         *pulFlags = DIR_PATH;
     }
 }
@@ -330,7 +373,7 @@ ULONG CreateADirIfNotExists(PSZ pszTarget)
     strncpy(szWork, pszTarget, sizeof szWork - 1);
     szWork[sizeof szWork - 1] = '\0';
 
-    if (strchr(pszRest, ':') != NULL) {
+    if (FindChar(pszRest, ':') != NULL) {
         PSZ pszColon;
         CHAR chDrive;
 
@@ -344,7 +387,7 @@ ULONG CreateADirIfNotExists(PSZ pszTarget)
             return FALSE;
         if (DosSetDefaultDisk((ULONG)(chDrive - 64)) != NO_ERROR)
             return FALSE;
-        pszColon = strchr(pszRest, ':');
+        pszColon = FindChar(pszRest, ':');
         /* Nothing after the drive (X: alone): its current directory is
            the target. */
         pszRest = pszColon != NULL ? pszColon + 1 : pszRest + strlen(pszRest);
@@ -366,7 +409,7 @@ ULONG CreateADirIfNotExists(PSZ pszTarget)
             break;
         pszComponent = pszRest;
         while (*pszRest != '\0' && *pszRest != '\\')
-            pszRest++;
+            pszRest = NextChar(pszRest);
         chSaved = *pszRest;
         *pszRest = '\0';
         if (DosSetCurrentDir(pszComponent) != NO_ERROR) {
@@ -703,7 +746,6 @@ static ULONG IsCommandWord(PCSZ pszArg, PCSZ pszWord)
 
 int main(int argc, char* argv[])
 {
-    HAB hab;
     HMQ hmq;
     ULONG i;
 

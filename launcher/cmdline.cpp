@@ -14,19 +14,7 @@
 // script path is never looked up: it could name another file.
 static int s_valueCut;
 
-const char* NextChar(const char* p)
-{
-    if (*p == 0)
-        return p;
-    const char* next = WinNextChar(g_launcher.hab, 0, 0, p);
-    if (!next || next <= p)
-        return p + 1;
-    // a lead byte at the very end of the text must not take the NUL with it
-    for (const char* q = p + 1; q < next; q++)
-        if (*q == 0)
-            return q;
-    return next;
-}
+const char* NextChar(const char* p) { return StrNextChar(g_launcher.hab, p); }
 
 // Appends the whole character [p, next) to the NUL-terminated `dest` of
 // LAUNCHER_PATH_SIZE bytes; returns 0 (dest unchanged) when it does not fit.

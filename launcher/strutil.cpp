@@ -87,6 +87,20 @@ int StrAppendBounded(char* dest, ULONG size, const char* src)
     return *src == 0;
 }
 
+const char* StrNextChar(HAB hab, const char* p)
+{
+    if (*p == 0)
+        return p;
+    const char* next = WinNextChar(hab, 0, 0, p);
+    if (!next || next <= p)
+        return p + 1;
+    // a lead byte at the very end of the text must not take the NUL with it
+    for (const char* q = p + 1; q < next; q++)
+        if (*q == 0)
+            return q;
+    return next;
+}
+
 LONG ParseDecimal(const char* text)
 {
     if (!text)

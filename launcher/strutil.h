@@ -1,6 +1,7 @@
 // The launcher's small string services: null-safe copies, appends,
-// comparisons and lengths, bounded forms that never overrun a buffer, and
-// the decimal number reading used on string resources and logo files.
+// comparisons and lengths, bounded forms that never overrun a buffer,
+// stepping by whole characters, and the decimal number reading used on
+// string resources and logo files.
 #pragma once
 
 #include <os2.h>
@@ -19,6 +20,12 @@ ULONG StrLength(const char* text);
 // null (a null destination is left alone).
 int StrCopyBounded(char* dest, ULONG size, const char* src);
 int StrAppendBounded(char* dest, ULONG size, const char* src);
+
+// The character after the one at `p`, whole (both bytes of a double-byte
+// character), in the queue's code page, as WinNextChar steps with `hab`;
+// never steps past the terminating NUL, and always steps at least one byte
+// before it.
+const char* StrNextChar(HAB hab, const char* p);
 
 // Decimal integer: leading white space skipped, an optional '+' or '-',
 // then digits up to the first character that is not one; 0 when no digit

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 
 namespace
 {
@@ -76,6 +78,36 @@ void BM_MessageBox(benchmark::State& state)
                                                "Target Directory", 0, MB_OK | MB_ERROR | MB_MOVEABLE));
 }
 BENCHMARK(BM_MessageBox)->Unit(benchmark::kMicrosecond);
+
+// An entry field holding N bytes (its limit raised), painted with the
+// cursor at the start, then at the end: the layout, the scroll over the
+// whole text and the drawing of two paints.
+void BM_EntryFieldPaint(benchmark::State& state)
+{
+    const size_t n = (size_t)state.range(0);
+    ULONG fcf = FCF_TITLEBAR;
+    HWND client = 0;
+    static bool registered = WinRegisterClass(hab, "BenchHost", WinDefWindowProc, 0, 0);
+    (void)registered;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "BenchHost", "", 0, NULLHANDLE, 0, &client);
+    WinSetWindowPos(frame, HWND_TOP, 10, 10, 400, 100, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    HWND entry = WinCreateWindow(client, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN | ES_AUTOSCROLL, 10, 10, 300, 20,
+                                 client, HWND_TOP, 1, nullptr, nullptr);
+    WinSendMsg(entry, EM_SETTEXTLIMIT, MPFROMSHORT(65535), 0);
+    std::string text(n, 'x');
+    WinSetWindowText(entry, text.c_str());
+    WinSetFocus(HWND_DESKTOP, entry);
+    for (auto _ : state)
+    {
+        WinSendMsg(entry, EM_SETSEL, MPFROM2SHORT(0, 0), 0);
+        WinUpdateWindow(entry);
+        WinSendMsg(entry, EM_SETSEL, MPFROM2SHORT(n, n), 0);
+        WinUpdateWindow(entry);
+    }
+    state.SetComplexityN((int64_t)n);
+    WinDestroyWindow(frame);
+}
+BENCHMARK(BM_EntryFieldPaint)->RangeMultiplier(8)->Range(32, 32768)->Complexity()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -6,11 +6,25 @@
 
 #include "strutil.h"
 
+static HAB s_hab;
+
+void ProgSetAnchorBlock(HAB hab) { s_hab = hab; }
+
+const char* ProgNextChar(const char* p) { return StrNextChar(s_hab, p); }
+
+int ProgEndsInSeparator(const char* path)
+{
+    const char* last = 0;
+    for (const char* p = path; *p; p = ProgNextChar(p))
+        last = p;
+    return last && ProgNextChar(last) == last + 1 && (*last == '\\' || *last == ':');
+}
+
 void ProgDirectoryOf(const char* path, char* out, ULONG size)
 {
     StrCopyBounded(out, size, path);
     char* cut = 0;
-    for (char* p = out; *p; p++)
+    for (char* p = out; *p; p = (char*)ProgNextChar(p))
         if (*p == '\\' || *p == ':')
             cut = p + 1;
     if (cut)

@@ -1,6 +1,8 @@
 // Small services shared by the payload programs: paths, the joined
 // argument text, starting a program and waiting for its end, and the pipe
-// through which the engine tells the deleter its outcome.
+// through which the engine tells the deleter its outcome. Paths are taken
+// apart and put together by whole characters, so the second byte of a
+// double-byte character is never taken for a backslash.
 #pragma once
 
 #include <os2.h>
@@ -14,6 +16,15 @@
 #define ENGINE_DONE 0    // every step of the script ran
 #define ENGINE_STOPPED 3 // a step answered CANCEL or nothing, after its own message if any
 #define ENGINE_FAILED 4  // the script or a step could not be carried out (reported)
+
+// The anchor block that character stepping uses: each program sets it
+// once PM is set up.
+void ProgSetAnchorBlock(HAB hab);
+// The character after the one at `p`, whole; never past the terminator.
+const char* ProgNextChar(const char* p);
+// Whether `path` ends in a backslash or a colon of its own (not the second
+// byte of a double-byte character); false for an empty text.
+int ProgEndsInSeparator(const char* path);
 
 // The engine tells the deleter how the installation ended through a pipe
 // that the deleter made: the engine inherits the pipe's write end, whose

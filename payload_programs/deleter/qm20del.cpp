@@ -26,7 +26,7 @@ static const char* const s_payloadFiles[] = {"~INS0463.~MP", "~INS0463.EXE", "~I
 static const char* FindEngineOption(const char* text)
 {
     int wordStart = 1;
-    for (const char* p = text; *p; p++)
+    for (const char* p = text; *p; p = ProgNextChar(p))
     {
         if (wordStart && (*p == '-' || *p == '/') && (p[1] == 'e' || p[1] == 'E'))
             return p;
@@ -47,7 +47,7 @@ static int AlternateProgram(const char* raw, const char* enginePath, char* progr
     const char* name = option + 3;
     const char* close = name;
     while (*close && *close != '"')
-        close++;
+        close = ProgNextChar(close);
     if (*close != '"')
         return 0;
     ULONG length = (ULONG)(close - name);
@@ -173,6 +173,7 @@ int main(int argc, char** argv)
 {
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
+    ProgSetAnchorBlock(hab);
 
     char dir[PROG_PATH_SIZE];
     char args[PROG_TEXT_SIZE];

@@ -28,11 +28,18 @@ static void OptionValue(int argc, char** argv, char letter, char* out)
         const char* a = argv[i];
         if ((a[0] == '-' || a[0] == '/') && (a[1] == letter || a[1] == (letter - 0x20)))
         {
-            const char* v = a + 2;
             ULONG n = 0;
-            for (; *v && n + 1 < PROG_PATH_SIZE; v++)
-                if (*v != '"' && *v != '\'')
-                    out[n++] = *v;
+            for (const char* v = a + 2; *v;)
+            {
+                const char* next = ProgNextChar(v);
+                if (*v == '"' || *v == '\'')
+                    v = next;
+                else if (n + (ULONG)(next - v) < PROG_PATH_SIZE)
+                    while (v < next)
+                        out[n++] = *v++;
+                else
+                    break;
+            }
             out[n] = 0;
         }
     }
@@ -60,6 +67,7 @@ int main(int argc, char** argv)
     int watched = TakeOutcomeHandle(&outcome);
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
+    ProgSetAnchorBlock(hab);
     WinRegisterClass(hab, ENGINE_CLASS, EngineWndProc, 0, 0);
     ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_TASKLIST;
     HWND client = NULLHANDLE;

@@ -19,7 +19,6 @@
 #define STEP_INPUT "~INS0263.~MP"
 #define STEP_ANSWER "~INS0264.~MP"
 #define ERROR_TITLE "Installation Error"
-#define COPY_BLOCK 16384
 
 typedef struct ScriptVar
 {
@@ -100,12 +99,12 @@ static int Substitute(const char* in, char* out, ULONG size, const char* tooLong
     for (const char* p = in; *p;)
     {
         const char* piece = p;
-        ULONG length = 1;
+        ULONG length = (ULONG)(ProgNextChar(p) - p);
         if (*p == '%')
         {
             const char* end = p + 1;
             while (*end && *end != '%')
-                end++;
+                end = ProgNextChar(end);
             if (*end != '%')
             {
                 ReportLine("Unclosed % in the installation script:");
@@ -127,7 +126,7 @@ static int Substitute(const char* in, char* out, ULONG size, const char* tooLong
             p = end + 1;
         }
         else
-            p++;
+            p += length;
         if (n + length >= size)
         {
             ReportLine(tooLong);
@@ -141,8 +140,9 @@ static int Substitute(const char* in, char* out, ULONG size, const char* tooLong
 }
 
 // Splits a line into words: blanks separate, double quotes group (and are
-// dropped). Values are put in afterwards, into each word: a value is always
-// one word, whatever blanks it holds. Returns the word count, or -1.
+// dropped); a quote left open is an error, since where the word ends is
+// then a guess. Values are put in afterwards, into each word: a value is
+// always one word, whatever blanks it holds. Returns the word count, or -1.
 static int SplitWords(const char* line, Step* step)
 {
     char word[LINE_SIZE];
@@ -163,11 +163,18 @@ static int SplitWords(const char* line, Step* step)
         int quoted = 0;
         while (*p && (quoted || (*p != ' ' && *p != '\t')))
         {
+            const char* next = ProgNextChar(p);
             if (*p == '"')
                 quoted = !quoted;
             else
-                word[n++] = *p; // the line fits LINE_SIZE, so does a word of it
-            p++;
+                while (p < next)
+                    word[n++] = *p++; // the line fits LINE_SIZE, so does a word of it
+            p = next;
+        }
+        if (quoted)
+        {
+            ReportLine("Unclosed quote in the installation script:");
+            return -1;
         }
         word[n] = 0;
         if (!Substitute(word, step->words[step->count++], PROG_PATH_SIZE,
@@ -399,9 +406,11 @@ static int RunStep(Step* step, const char* scriptDir, const char* workDir)
     return result;
 }
 
+// The system's copy puts the new file in place only once it is whole, so a
+// copy that fails leaves whatever the target was, the user's file included.
 static int CopyFile(const char* from, const char* to)
 {
-    HFILE in = 0, out = 0;
+    HFILE in = 0;
     ULONG action = 0;
     if (DosOpen(from, &in, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                 OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, 0) != NO_ERROR)
@@ -409,48 +418,22 @@ static int CopyFile(const char* from, const char* to)
         Report("Unable to open a product file:", from);
         return 0;
     }
-    if (DosOpen(to, &out, &action, 0, FILE_NORMAL,
-                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY, 0) != NO_ERROR)
-    {
-        DosClose(in);
-        Report("Unable to create a product file:", to);
-        return 0;
-    }
-    static BYTE block[COPY_BLOCK];
-    int ok = 1;
-    for (;;)
-    {
-        ULONG got = 0, put = 0;
-        if (DosRead(in, block, sizeof block, &got) != NO_ERROR)
-        {
-            ok = 0;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (DosWrite(out, block, got, &put) != NO_ERROR || put != got)
-        {
-            ok = 0;
-            break;
-        }
-    }
     DosClose(in);
-    DosClose(out);
-    if (!ok)
-    {
-        DosDelete(to); // no partly copied file stays behind
+    APIRET rc = DosCopy(from, to, DCPY_EXISTING);
+    if (rc == NO_ERROR)
+        return 1;
+    if (rc == ERROR_DISK_FULL || rc == ERROR_READ_FAULT || rc == ERROR_WRITE_FAULT)
         Report("Unable to copy a product file:", to);
-    }
-    return ok;
+    else
+        Report("Unable to create a product file:", to);
+    return 0;
 }
 
 // dir, a backslash where it has none, and name.
 static int JoinPath(char* out, const char* dir, const char* name)
 {
     StrCopyBounded(out, PROG_PATH_SIZE, dir);
-    ULONG n = StrLength(out);
-    if (n > 0 && out[n - 1] != '\\' && out[n - 1] != ':')
+    if (out[0] && !ProgEndsInSeparator(out))
         StrAppendBounded(out, PROG_PATH_SIZE, "\\");
     return StrAppendBounded(out, PROG_PATH_SIZE, name);
 }

@@ -35,7 +35,7 @@ uint64_t freeOf(const Drive& dr, int64_t charged)
 bool usable(int drive)
 {
     return drive >= 0 && drive < 26 && machine().drives[drive].present &&
-           !machine().drives[drive].notready;
+           !machine().drives[drive].notready && machine().drives[drive].root;
 }
 } // namespace
 
@@ -46,7 +46,7 @@ uint64_t driveFreeBytes(int drive)
     if (!dr.limitedFree)
     {
         struct statvfs vfs;
-        if (::statvfs(dr.hostDir.c_str(), &vfs) != 0) return 0;
+        if (::fstatvfs(dr.root->fd, &vfs) != 0) return 0;
         return (uint64_t)vfs.f_bavail * (uint64_t)vfs.f_frsize;
     }
     uint64_t free = 0;
@@ -65,7 +65,7 @@ uint64_t driveTotalBytes(int drive)
     if (!usable(drive)) return 0;
     const Drive& dr = machine().drives[drive];
     struct statvfs vfs;
-    uint64_t host = ::statvfs(dr.hostDir.c_str(), &vfs) == 0
+    uint64_t host = ::fstatvfs(dr.root->fd, &vfs) == 0
                         ? (uint64_t)vfs.f_blocks * (uint64_t)vfs.f_frsize
                         : 0;
     if (!dr.limitedFree) return host;

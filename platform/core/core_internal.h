@@ -38,9 +38,19 @@ bool hostIsDir(const std::string& hostPath);
 std::string hostRealPath(const std::string& hostPath); // empty when it does not exist
 std::string hostAbsolute(const std::string& hostPath); // lexical, from the working dir
 bool hostWriteAtomic(const std::string& hostPath, std::string_view bytes);
+// The whole of a host file; false with errno set, EINVAL for what is no
+// file (a folder, a FIFO, a device: never waited on).
 bool hostReadFile(const std::string& hostPath, std::string* bytes);
 // Runs `fn` on the file's descriptor while holding an exclusive lock on it.
 bool withLockedFile(const std::string& hostPath, const std::function<void(int fd)>& fn);
+
+// Opens a drive's folder for the whole process (O_CLOEXEC), following its
+// links as the host does: -1 with *why ("does not exist", "is not a
+// folder", "is not a plain folder") when it cannot be a drive. A folder of
+// the process file system, or one reached through a link there (such as
+// /proc/self/cwd, which names another folder in every process), is no
+// plain folder. *real receives the folder's host path without links.
+int openDriveFolder(const std::string& hostPath, std::string* real, std::string* why);
 
 // The folder under which the layer keeps per-user state: created 0700, owned by us.
 const std::string& runtimeBase();

@@ -38,10 +38,25 @@ struct Settings
 OS2HOST_API const Settings& settings();
 
 // ---- The machine --------------------------------------------------------------
+// A host descriptor, closed when the last holder lets go of it.
+struct OS2HOST_API HostFd
+{
+    explicit HostFd(int f) : fd(f) {}
+    ~HostFd();
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+    int fd;
+};
+
 struct Drive
 {
     bool present = false;
     std::string hostDir; // absolute host folder of the drive's root
+    // The drive's root folder, opened once when the machine is read: every
+    // path of the drive is walked from it, so that whatever the host does to
+    // the folder's own name afterwards (renamed, swapped for a link) leaves
+    // the drive where it was. Null for a drive that is not ready.
+    std::shared_ptr<const HostFd> root;
     bool readonly = false;
     bool notready = false;
     bool limitedFree = false; // a `free` setting applies
@@ -96,16 +111,6 @@ OS2HOST_API uint64_t driveFreeBytes(int drive);
 OS2HOST_API bool chargeDrive(int drive, int64_t bytes);
 
 // ---- Paths ------------------------------------------------------------------
-// A host descriptor, closed when the last holder lets go of it.
-struct OS2HOST_API HostFd
-{
-    explicit HostFd(int f) : fd(f) {}
-    ~HostFd();
-    HostFd(const HostFd&) = delete;
-    HostFd& operator=(const HostFd&) = delete;
-    int fd;
-};
-
 struct ResolvedPath
 {
     int drive = -1;        // 0 = A:
@@ -134,7 +139,9 @@ struct ResolvedPath
 OS2HOST_API APIRET resolvePath(std::string_view os2path, ResolvedPath* out);
 // Opens `name` in the folder `dirFd` (open(2) flags and mode), following no
 // link: a link there fails with ELOOP. With openat2 the kernel also keeps
-// the open inside the folder. -1 with errno set on failure.
+// the open inside the folder. Short of O_PATH, it never waits: anything but
+// a file or a folder (a FIFO, a socket, a device) fails with EACCES. -1 with
+// errno set on failure.
 OS2HOST_API int openIn(int dirFd, const std::string& name, int flags, unsigned mode = 0);
 // What is left of a host descriptor, read to its end (interrupted reads
 // taken up again); false, with errno set, on a read error.
@@ -157,6 +164,19 @@ OS2HOST_API size_t nameStart(std::string_view os2path);
 // True when `c` begins a double-byte character in the code page (932, 936,
 // 949, 950); the byte after it belongs to the character, whatever its value.
 OS2HOST_API bool isLeadByte(int codePage, unsigned char c);
+
+// ---- Rewrites ---------------------------------------------------------------
+// A file given new contents is written as a new file beside it, which takes
+// its place only when complete. For the moment between, the new file has a
+// name of its own: one that no OS/2 name can spell (the plain form, for a
+// file system that refuses the other, none that a program would choose),
+// that no look-up finds and no search lists. `serial` tells a process's
+// names apart.
+OS2HOST_API std::string rewriteName(unsigned serial, bool plain = false);
+OS2HOST_API bool isRewriteName(std::string_view hostName);
+// Removes what rewrites of processes that have ended (killed on the way)
+// left in the folder; a process looks into each folder once.
+OS2HOST_API void removeRewriteLeftovers(int dirFd);
 
 // ---- The journal ------------------------------------------------------------
 // Fields of one event, in the order added; values are escaped into JSON.
@@ -192,7 +212,7 @@ OS2HOST_API void sleepMachineMs(uint64_t ms);
 OS2HOST_API double realMsOf(uint64_t machineMs);
 
 // ---- The process --------------------------------------------------------------
-OS2HOST_API const std::string& moduleName();     // declared module name, or the file name
+OS2HOST_API const std::string& moduleName();     // the program's module name, or its file name
 OS2HOST_API const std::string& programPathOs2(); // argv[0] as an OS/2 path
 OS2HOST_API const std::string& rawCommandLine(); // arguments as one string, as started
 OS2HOST_API const std::string& layerLibDir();    // host folder of the layer's libraries

@@ -149,6 +149,8 @@ bool readIni(Parser& p, std::string_view text, std::vector<IniSection>* ini)
             if (line.back() != ']') return p.fail(lineNo, "a section header needs a closing ]");
             std::string_view name = core::trim(line.substr(1, line.size() - 2));
             if (name.empty()) return p.fail(lineNo, "empty section name");
+            if (name.find('\0') != std::string_view::npos)
+                return p.fail(lineNo, "a section name holds a NUL byte");
             ini->push_back({std::string(name), lineNo, {}});
             continue;
         }
@@ -160,6 +162,11 @@ bool readIni(Parser& p, std::string_view text, std::vector<IniSection>* ini)
         std::string_view key = core::trim(line.substr(0, eq));
         std::string_view value = core::trim(line.substr(eq + 1));
         if (key.empty()) return p.fail(lineNo, "a setting without a name");
+        // A NUL would cut the text short wherever it is used as a C string.
+        if (key.find('\0') != std::string_view::npos)
+            return p.fail(lineNo, "a setting's name holds a NUL byte");
+        if (value.find('\0') != std::string_view::npos)
+            return p.fail(lineNo, "the value of '" + std::string(key) + "' holds a NUL byte");
         ini->back().entries.push_back({std::string(key), std::string(value), lineNo});
     }
     return true;
@@ -330,13 +337,20 @@ bool interpret(Parser& p, const std::string& file, const std::vector<IniSection>
             return p.fail(driveSectionLine[d],
                           "drive " + letter + " has settings but no folder in [drives]");
         if (!dr.present) continue;
-        std::string real = core::hostRealPath(dr.hostDir);
-        if (!real.empty() && core::hostIsDir(real))
+        std::string real, why;
+        int root = core::openDriveFolder(dr.hostDir, &real, &why);
+        if (root >= 0 && !dr.notready)
+        {
             dr.hostDir = real;
+            dr.root = std::make_shared<const HostFd>(root);
+        }
+        else if (root >= 0)
+        {
+            dr.hostDir = real;
+            ::close(root);
+        }
         else if (!dr.notready)
-            return p.fail(driveLine[d],
-                          "folder " + dr.hostDir + " of drive " + letter +
-                              (real.empty() ? " does not exist" : " is not a folder"));
+            return p.fail(driveLine[d], "folder " + dr.hostDir + " of drive " + letter + " " + why);
     }
     return true;
 }
@@ -453,7 +467,9 @@ void loadMachine(const char* hostArgv0, bool newRun)
     if (!real.empty()) file = real;
     std::string text;
     if (!hostReadFile(file, &text))
-        fatal("machine file " + file + ": cannot be read (" + std::strerror(errno) + ")");
+        fatal("machine file " + file + ": " +
+              (errno == EINVAL ? std::string("is not a file")
+                               : "cannot be read (" + std::string(std::strerror(errno)) + ")"));
     Parser p;
     if (!readIni(p, text, &st.ini) || !interpret(p, file, st.ini, &st.machine, &st.faults))
         fatal("machine file " + file + ", " + p.error);

@@ -15,10 +15,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <deque>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "core_internal.h"
@@ -141,6 +144,7 @@ Fd hold(int fd) { return std::make_shared<const HostFd>(fd); }
 bool findEntry(int dirFd, const std::string& name, std::string* found)
 {
     struct stat st;
+    if (isRewriteName(name)) return false;
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
     {
         *found = name;
@@ -158,7 +162,7 @@ bool findEntry(int dirFd, const std::string& name, std::string* found)
     while (dirent* e = ::readdir(d))
     {
         std::string_view n = e->d_name;
-        if (n == "." || n == ".." || !core::equalNoCase(n, name)) continue;
+        if (n == "." || n == ".." || !core::equalNoCase(n, name) || isRewriteName(n)) continue;
         if (!any || n < *found) *found = std::string(n);
         any = true;
     }
@@ -253,7 +257,8 @@ APIRET follow(Walk& w, const std::string& text, bool last)
 // is pushed; the last component is where the walk ends. Links are followed.
 APIRET step(Walk& w, const std::string& name, bool last)
 {
-    int fd = openOne(w.top(), name, O_PATH, 0);
+    // A rewrite's new file is not there for anyone but its writer.
+    int fd = isRewriteName(name) ? (errno = ENOENT, -1) : openOne(w.top(), name, O_PATH, 0);
     if (fd < 0)
     {
         if (errno == ENOENT && last)
@@ -304,6 +309,64 @@ std::string joinOs2(int drive, const std::vector<std::string>& comps)
 
 namespace core
 {
+int openDriveFolder(const std::string& hostPath, std::string* real, std::string* why)
+{
+    auto onProc = [](int fd)
+    {
+        struct statfs fs;
+        return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    };
+    std::vector<Walk::Folder> stack;
+    stack.push_back({hold(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), ""});
+    if (stack[0].fd->fd < 0) return *why = "does not exist", -1;
+    std::deque<std::string> todo;
+    for (std::string& p : splitHost(hostPath))
+        todo.push_back(std::move(p));
+    int links = 0;
+    while (!todo.empty())
+    {
+        std::string name = std::move(todo.front());
+        todo.pop_front();
+        if (name == ".") continue;
+        if (name == "..")
+        {
+            if (stack.size() > 1) stack.pop_back();
+            continue;
+        }
+        Fd fd = hold(::openat(stack.back().fd->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (fd->fd < 0 || ::fstat(fd->fd, &st) != 0) return *why = "does not exist", -1;
+        if (S_ISLNK(st.st_mode))
+        {
+            // The process file system's links name whatever the process
+            // looking at them has: another folder in every program.
+            if (onProc(fd->fd)) return *why = "is not a plain folder", -1;
+            char buf[PATH_MAX];
+            ssize_t n = ::readlinkat(fd->fd, "", buf, sizeof buf);
+            if (n <= 0 || n >= (ssize_t)sizeof buf || ++links > maxLinks)
+                return *why = "does not exist", -1;
+            std::vector<std::string> parts = splitHost(std::string_view(buf, (size_t)n));
+            todo.insert(todo.begin(), parts.begin(), parts.end());
+            if (buf[0] == '/') stack.resize(1);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return *why = todo.empty() ? "is not a folder" : "does not exist", -1;
+        stack.push_back({fd, std::move(name)});
+    }
+    if (onProc(stack.back().fd->fd)) return *why = "is not a plain folder", -1;
+    // Opened for reading where the folder allows it, so that it can also be
+    // listed and locked; the walk itself needs no more than a path.
+    int fd = ::openat(stack.back().fd->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fd = ::fcntl(stack.back().fd->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return *why = "cannot be opened", -1;
+    real->clear();
+    for (size_t i = 1; i < stack.size(); ++i)
+        *real += "/" + stack[i].name;
+    if (real->empty()) *real = "/";
+    return fd;
+}
+
 void initCurrentDirs()
 {
     CurrentDirs& c = cwd();
@@ -453,12 +516,10 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
     if (rc != NO_ERROR) return rc;
     const Drive& dr = machine().drives[drive];
     if (!dr.present) return ERROR_INVALID_DRIVE;
-    if (dr.notready) return ERROR_NOT_READY;
-    int root = ::open(dr.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return ERROR_NOT_READY;
+    if (dr.notready || !dr.root) return ERROR_NOT_READY;
 
     Walk w;
-    w.folders.push_back({hold(root), ""});
+    w.folders.push_back({dr.root, ""});
     for (const std::string& p : splitHost(dr.hostDir))
         w.rootParts.push_back(p);
     if (comps.empty()) w.endAtTop();
@@ -474,6 +535,7 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
         comps[i] = name;
         if ((rc = step(w, name, last)) != NO_ERROR) return rc;
     }
+    removeRewriteLeftovers(w.dir->fd);
     ResolvedPath r;
     r.drive = drive;
     r.readonly = dr.readonly;
@@ -490,7 +552,21 @@ APIRET resolvePath(std::string_view os2path, ResolvedPath* out)
 
 int openIn(int dirFd, const std::string& name, int flags, unsigned mode)
 {
-    return openOne(dirFd, name, flags, mode);
+    if (flags & O_PATH) return openOne(dirFd, name, flags, mode);
+    // A FIFO or a device would make the open wait, for a writer or for the
+    // device: opened without waiting, and refused unless it is a file or a
+    // folder, as OS/2 file systems hold nothing else.
+    int fd = openOne(dirFd, name, flags | O_NONBLOCK, mode);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 HostFd::~HostFd()

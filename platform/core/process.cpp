@@ -151,6 +151,10 @@ void startProcess(int argc, char** argv)
         p.argv.emplace_back(argv[i]);
     if (argc > 0 && argv) argv[0] = ::strdup(p.programOs2.c_str()); // lives as long as the process
     p.module = fileNameOf(p.programOs2);
+    // A program built with a module name has it from the start: the
+    // build's code that declares it runs only after this library's start.
+    if (const char* name = (const char*)::dlsym(RTLD_DEFAULT, "Os2ProgramModuleName"); name && *name)
+        p.module = name;
 
     Dl_info info;
     if (::dladdr((void*)&startProcess, &info) && info.dli_fname)

@@ -133,8 +133,17 @@ bool hostWriteAtomic(const std::string& hostPath, std::string_view bytes)
 
 bool hostReadFile(const std::string& hostPath, std::string* bytes)
 {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a FIFO's writer or a device: only a file is read.
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     bool ok = readToEnd(fd, bytes);
     ::close(fd);
     return ok;

@@ -85,13 +85,21 @@ bool badFileName(std::string_view p)
     return false;
 }
 
+std::string_view deviceStem(std::string_view name)
+{
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+        name.remove_suffix(1);
+    return name;
+}
+
 bool reservedDevice(std::string_view name)
 {
     static const char* const devices[] = {"CON",  "NUL",  "PRN",    "LPT1", "LPT2",    "LPT3",   "COM1",
                                           "COM2", "COM3", "COM4",   "CLOCK$", "KBD$", "SCREEN$", "MOUSE$",
                                           "POINTER$"};
+    std::string stem(deviceStem(name));
     for (const char* d : devices)
-        if (strcasecmp(std::string(name).c_str(), d) == 0)
+        if (strcasecmp(stem.c_str(), d) == 0)
             return true;
     return false;
 }

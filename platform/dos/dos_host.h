@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,13 +22,30 @@ OS2HOST_API bool findModule(std::string_view name, std::string* host, std::strin
 // (their `[faults]` on the file's OS/2 name, share modes). ERROR_FILE_NOT_FOUND
 // or ERROR_PATH_NOT_FOUND when it is not there.
 OS2HOST_API APIRET readFile(std::string_view os2path, std::string* bytes);
+// A file kept from every other writer of the machine between the read and
+// the rewrite of an update, as OS/2 keeps a file opened for writing that
+// denies writers (readers may still open it). A file that is not there yet
+// is held by keeping other updates from making one on the same drive.
+// Let go when the last holder drops it.
+struct FileHold;
+// Reads a file as readFile does and holds it for an update. While another
+// program writes the file or denies writers, it waits (up to 5 seconds, as
+// an OS/2 program retries) and then fails with ERROR_SHARING_VIOLATION. A
+// file that is not there (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND for a
+// missing folder) reads as empty and is held all the same.
+OS2HOST_API APIRET readFileForUpdate(std::string_view os2path, std::string* bytes,
+                                     std::shared_ptr<FileHold>* hold);
 // Gives a file new contents, or makes it, with the checks of DosOpen and
 // DosWrite on its OS/2 name: `[faults]`, a read-only drive or file, share
-// modes, the drive's budget (the new file needs its room before the old
-// one gives its own back). The contents go into a new file in the same
-// folder, flushed, then renamed over the old one, which keeps its mode and
-// owner; a failure on the way leaves the old file as it was.
-OS2HOST_API APIRET replaceFile(std::string_view os2path, std::string_view bytes);
+// modes, the drive's budget (charged as a rewrite in place would be). The
+// contents go into a new file in the same folder (nameless where the file
+// system can), flushed, then renamed over the old one; it keeps the old
+// one's owner, mode bits, ACLs and extended attributes, or the file is
+// refused (ERROR_ACCESS_DENIED). A failure or a kill on the way leaves the
+// old file as it was. With the hold
+// of readFileForUpdate, the file is the one held (ERROR_SHARING_VIOLATION
+// should it have been replaced all the same).
+OS2HOST_API APIRET replaceFile(std::string_view os2path, std::string_view bytes, FileHold* hold = nullptr);
 
 } // namespace os2host
 

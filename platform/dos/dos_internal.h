@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,9 +42,12 @@ bool faulted(std::string_view call, std::string_view target, APIRET* rc);
 // names cannot hold (read character by character in the process's code page).
 bool badFileName(std::string_view os2path);
 // The names OS/2 keeps for its devices (CON, NUL, PRN, LPT1-LPT3, COM1-COM4,
-// CLOCK$, KBD$, SCREEN$, MOUSE$, POINTER$), in any case; no file or folder
+// CLOCK$, KBD$, SCREEN$, MOUSE$, POINTER$), in any case and with any blanks
+// and dots after them, which OS/2 drops ("NUL ." is NUL); no file or folder
 // can have one. reservedInPath: any component of the path's full name.
 bool reservedDevice(std::string_view name);
+// A name without the blanks and dots that end it.
+std::string_view deviceStem(std::string_view name);
 bool reservedInPath(std::string_view os2path);
 // The last component of a path.
 inline std::string_view lastName(std::string_view os2path) { return os2path.substr(os2host::nameStart(os2path)); }
@@ -98,6 +102,36 @@ APIRET writeAt(OpenFile& f, uint64_t pos, const void* data, size_t size, size_t*
 uint64_t fileSize(const OpenFile& f);
 // Sets the file's size, charging growth or refunding what is cut off.
 APIRET setFileSize(OpenFile& f, uint64_t size);
+
+// ---- New files put in place whole (newfile.cpp) --------------------------------
+// A file's new contents go into a new file in its folder (nameless where the
+// file system can), which takes the old file's place only when complete.
+struct NewFile
+{
+    int fd = -1;
+    std::shared_ptr<const os2host::HostFd> dir; // the folder, held as the look-up left it
+    std::string name;                           // the name it takes there
+    std::string temp;                           // its temporary name, while it has one
+    int drive = -1;
+    bool replaces = false;
+    uint64_t credit = 0;  // the old file's bytes it takes over uncharged, as an overwrite in place would
+    uint64_t size = 0;    // bytes written
+    uint64_t charged = 0; // charged to the drive so far
+};
+// Starts the new file for the name `r` ends in. `old`, the file there now
+// (open; -1 for a new name), gives it its owner, mode bits, ACLs and
+// extended attributes; ERROR_ACCESS_DENIED where they cannot be given (an
+// owner other than the process's own, to a program that may not give it).
+APIRET startNewFile(const os2host::ResolvedPath& r, int old, NewFile* out);
+// Appends, charging the drive first for what goes past the old file's size;
+// ERROR_DISK_FULL when that does not fit.
+APIRET writeNewFile(NewFile& f, const void* data, size_t size);
+// Flushes it and puts it in place: over the old file, or under a new name
+// only while no file has it (ERROR_ACCESS_DENIED otherwise). On failure, as
+// dropNewFile.
+APIRET finishNewFile(NewFile& f);
+// Gives up the new file and its charge; the old one is as it was.
+void dropNewFile(NewFile& f);
 
 // An OS/2 result as an errno value, for the C runtime.
 int errnoOf(APIRET rc);

@@ -3,15 +3,21 @@
 // takes shared locks (open-file-description locks, released by the system
 // when the file closes or the process ends) on marker bytes far beyond any
 // real data, one each for "reads", "writes", "denies readers" and "denies
-// writers"; an open that conflicts finds the opposite marker taken.
+// writers"; an open that conflicts finds the opposite marker taken. The
+// file locked alone for the while (flock, which a descriptor opened only
+// for reading may take too) makes looking at the markers and taking them
+// one step, so that two opens at once cannot both pass.
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +31,29 @@ namespace
 {
 enum ShareMark { MARK_READS = 0, MARK_WRITES = 1, MARK_DENY_READ = 2, MARK_DENY_WRITE = 3 };
 constexpr off_t kMarkBase = LLONG_MAX - 16;
+
+// A file locked alone while this lives: one claim of its markers at a time.
+// Each claim holds it for a moment only; where a file system makes it a
+// lock of the whole file that the markers of other opens keep out (NFS),
+// the claim goes on without it after a second rather than wait for them.
+class ClaimTurn
+{
+  public:
+    explicit ClaimTurn(int fd) : fd(fd)
+    {
+        for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || tries == 10000)
+                return;
+            usleep(100);
+        }
+    }
+    ~ClaimTurn() { flock(fd, LOCK_UN); }
+    ClaimTurn(const ClaimTurn&) = delete;
+    ClaimTurn& operator=(const ClaimTurn&) = delete;
+
+  private:
+    int fd;
+};
 
 bool markTakenByOthers(int fd, int mark)
 {
@@ -51,6 +80,7 @@ void holdMark(int fd, int mark)
 // Checks the share rules for a new open and takes its markers.
 bool claimShare(int fd, bool reads, bool writes, bool denyRead, bool denyWrite)
 {
+    ClaimTurn turn(fd);
     if ((reads && markTakenByOthers(fd, MARK_DENY_READ)) || (writes && markTakenByOthers(fd, MARK_DENY_WRITE)) ||
         (denyRead && markTakenByOthers(fd, MARK_READS)) || (denyWrite && markTakenByOthers(fd, MARK_WRITES)))
         return false;
@@ -198,7 +228,7 @@ namespace
 // has nothing behind the other names, and they never become files.
 APIRET openDevice(const std::string& os2, bool reads, bool writes, OpenFile* out, ULONG* action)
 {
-    if (strcasecmp(std::string(lastName(os2)).c_str(), "NUL") != 0)
+    if (strcasecmp(std::string(deviceStem(lastName(os2))).c_str(), "NUL") != 0)
         return ERROR_ACCESS_DENIED;
     int fd = open("/dev/null", (reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
@@ -270,9 +300,12 @@ APIRET openFile(std::string_view call, const char* os2path, ULONG size, ULONG at
         return rcOfErrno(errno);
     if (!created) {
         // A read-only file stays so whoever runs the machine (even the host's
-        // superuser, whom the host itself would let write).
+        // superuser, whom the host itself would let write). A file with more
+        // than one name, which OS/2 file systems never have, is not written
+        // through: its other name may lie outside the drive.
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (modifies && (st.st_mode & S_IWUSR) == 0)) {
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (modifies && ((st.st_mode & S_IWUSR) == 0 || st.st_nlink > 1))) {
             close(fd);
             return ERROR_ACCESS_DENIED;
         }
@@ -584,6 +617,45 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew)
     return rc;
 }
 
+namespace
+{
+// What is left of a host descriptor, piece by piece to `put`.
+APIRET copyBytes(int from, const std::function<APIRET(const char*, size_t)>& put)
+{
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = read(from, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ERROR_READ_FAULT;
+        if (n == 0)
+            return NO_ERROR;
+        if (APIRET rc = put(buf.data(), (size_t)n))
+            return rc;
+    }
+}
+
+// A copy onto a device: what NUL takes is gone.
+APIRET copyToDevice(OpenFile& src, PCSZ pszDst)
+{
+    OpenFile dst;
+    APIRET rc = openFile("DosOpen", pszDst, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                         OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, &dst, nullptr);
+    if (rc == NO_ERROR) {
+        rc = copyBytes(src.fd, [&](const char* p, size_t n) {
+            size_t written = 0;
+            return writeAt(dst, 0, p, n, &written);
+        });
+        closeFile(&dst);
+    }
+    return rc;
+}
+} // namespace
+
+// The copy is a new file beside the target, put in its place when it is
+// whole: what was there stays until then, and stays for good when the copy
+// fails. It is charged as copying over the old file in place would be.
 APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
 {
     if (!pszSrc || !pszDst)
@@ -591,52 +663,57 @@ APIRET DosCopy(PCSZ pszSrc, PCSZ pszDst, ULONG ulOption)
     long value = 0;
     if (os2host::fault("DosCopy", pszSrc, &value))
         return (APIRET)value;
-    OpenFile src, dst;
+    OpenFile src;
     APIRET rc = openFile("DosOpen", pszSrc, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                          OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, &src, nullptr);
     if (rc == ERROR_OPEN_FAILED)
         rc = ERROR_FILE_NOT_FOUND;
     if (rc != NO_ERROR)
         return rc;
-    ULONG ifExists = (ulOption & DCPY_APPEND)     ? OPEN_ACTION_OPEN_IF_EXISTS
-                     : (ulOption & DCPY_EXISTING) ? OPEN_ACTION_REPLACE_IF_EXISTS
-                                                  : OPEN_ACTION_FAIL_IF_EXISTS;
-    ULONG action = 0;
-    rc = openFile("DosOpen", pszDst, 0, FILE_NORMAL, ifExists | OPEN_ACTION_CREATE_IF_NEW,
-                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE, &dst, &action);
-    if (rc == ERROR_OPEN_FAILED)
-        rc = ERROR_ACCESS_DENIED;
-    if (rc != NO_ERROR) {
+    os2host::ResolvedPath to;
+    rc = resolveForCall("DosOpen", pszDst, &to);
+    if (rc == NO_ERROR && reservedDevice(lastName(to.os2))) {
+        rc = copyToDevice(src, pszDst);
         closeFile(&src);
         return rc;
     }
-    uint64_t start = fileSize(dst);
-    uint64_t pos = start;
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        ssize_t n = read(src.fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            rc = ERROR_READ_FAULT;
-            break;
-        }
-        if (n == 0)
-            break;
-        size_t written = 0;
-        if ((rc = writeAt(dst, pos, buf.data(), (size_t)n, &written)) != NO_ERROR)
-            break;
-        pos += written;
+    bool append = (ulOption & DCPY_APPEND) && to.exists;
+    // The target is checked as DosOpen checks a file opened for writing
+    // that denies writers, and held so until the copy is in its place.
+    int old = -1;
+    if (rc == NO_ERROR && badFileName(to.os2))
+        rc = ERROR_INVALID_NAME;
+    else if (rc == NO_ERROR && to.exists && (to.isDir || !(ulOption & (DCPY_EXISTING | DCPY_APPEND))))
+        rc = ERROR_ACCESS_DENIED;
+    else if (rc == NO_ERROR && !to.exists && !to.parentExists)
+        rc = ERROR_PATH_NOT_FOUND;
+    else if (rc == NO_ERROR && readonlyDrive(to.drive))
+        rc = ERROR_ACCESS_DENIED;
+    else if (rc == NO_ERROR && to.exists) {
+        struct stat st;
+        if ((old = os2host::openIn(to.dirFd(), to.name, O_RDONLY)) < 0)
+            rc = rcOfErrno(errno);
+        else if (fstat(old, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+            rc = ERROR_ACCESS_DENIED;
+        else if (!claimShare(old, false, true, false, true))
+            rc = ERROR_SHARING_VIOLATION;
     }
+    NewFile f;
+    auto put = [&](const char* p, size_t n) { return writeNewFile(f, p, n); };
+    if (rc == NO_ERROR && (rc = startNewFile(to, old, &f)) == NO_ERROR &&
+        (!append || (rc = copyBytes(old, put)) == NO_ERROR) && (rc = copyBytes(src.fd, put)) == NO_ERROR)
+        rc = finishNewFile(f);
+    else
+        dropNewFile(f);
+    if (old >= 0)
+        close(old);
     closeFile(&src);
-    // A copy that fails leaves no partial file: an appended one is cut back.
-    if (rc != NO_ERROR && action == FILE_EXISTED)
-        setFileSize(dst, start);
-    std::string dstPath = dst.os2;
-    closeFile(&dst);
-    if (rc != NO_ERROR && action != FILE_EXISTED)
-        DosDelete(dstPath.c_str());
-    return rc;
+    if (rc != NO_ERROR)
+        return rc;
+    if (!append)
+        journalFile("create", to.os2, NO_ERROR);
+    journalFile("write", to.os2, NO_ERROR);
+    return NO_ERROR;
 }
 
 // ---- Whole files for the layer's own stand-ins ----------------------------------------
@@ -666,7 +743,101 @@ APIRET os2host::readFile(std::string_view os2path, std::string* bytes)
     return rc;
 }
 
-APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes)
+struct os2host::FileHold
+{
+    int fd = -1;        // the file held: a writer's markers that deny writers
+    int driveLock = -1; // or the drive's root folder, locked while the file is made
+    dev_t dev = 0;
+    ino_t ino = 0;
+    FileHold() = default;
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+    ~FileHold()
+    {
+        if (fd >= 0)
+            close(fd);
+        if (driveLock >= 0)
+            close(driveLock);
+    }
+};
+
+namespace
+{
+// Whether `name` in the folder is still the file `st` describes.
+bool stillNamed(int dirFd, const std::string& name, dev_t dev, ino_t ino)
+{
+    struct stat now;
+    return fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == dev && now.st_ino == ino;
+}
+} // namespace
+
+APIRET os2host::readFileForUpdate(std::string_view os2path, std::string* bytes, std::shared_ptr<FileHold>* hold)
+{
+    std::string path(os2path);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Another writer has the file: try again a little later, for a while.
+    auto later = [&] {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        usleep(2000);
+        return true;
+    };
+    for (;;) {
+        os2host::ResolvedPath r;
+        APIRET rc = resolveForCall("DosOpen", path.c_str(), &r, false);
+        if (rc != NO_ERROR && rc != ERROR_PATH_NOT_FOUND)
+            return rc;
+        if (rc == NO_ERROR && (reservedDevice(lastName(r.os2)) || r.isDir))
+            return ERROR_ACCESS_DENIED;
+        auto h = std::make_shared<FileHold>();
+        if (rc == NO_ERROR && r.exists) {
+            if ((h->fd = os2host::openIn(r.dirFd(), r.name, O_RDONLY)) < 0)
+                return rcOfErrno(errno);
+            struct stat st;
+            if (fstat(h->fd, &st) != 0 || !S_ISREG(st.st_mode))
+                return ERROR_ACCESS_DENIED;
+            // A file that cannot be written is only read; its rewrite is refused.
+            bool writable = (st.st_mode & S_IWUSR) && !readonlyDrive(r.drive);
+            if (!claimShare(h->fd, true, writable, false, writable)) {
+                if (later())
+                    continue;
+                return ERROR_SHARING_VIOLATION;
+            }
+            if (!stillNamed(r.dirFd(), r.name, st.st_dev, st.st_ino))
+                continue; // replaced before it was held: the new file is the one to read
+            if (faulted("DosRead", r.os2, &rc))
+                return rc;
+            if (!os2host::readToEnd(h->fd, bytes))
+                return ERROR_READ_FAULT;
+            h->dev = st.st_dev;
+            h->ino = st.st_ino;
+            *hold = h;
+            return NO_ERROR;
+        }
+        // Nothing to hold yet: whoever makes it keeps the drive's root locked
+        // for the while, and looks again once it has the lock.
+        int drive = rc == NO_ERROR ? r.drive : driveOfPath(path);
+        if (drive < 0 || drive >= 26)
+            return rc;
+        const os2host::Drive& dr = os2host::machine().drives[drive];
+        if (!dr.root)
+            return ERROR_NOT_READY;
+        if ((h->driveLock = os2host::openIn(dr.root->fd, ".", O_RDONLY | O_DIRECTORY)) < 0)
+            return rcOfErrno(errno);
+        while (flock(h->driveLock, LOCK_EX | LOCK_NB) != 0)
+            if (errno != EINTR && !later())
+                return ERROR_SHARING_VIOLATION;
+        os2host::ResolvedPath again;
+        APIRET now = os2host::resolvePath(path, &again);
+        if ((now == NO_ERROR && again.exists) || (now != NO_ERROR && now != ERROR_PATH_NOT_FOUND))
+            continue;
+        bytes->clear();
+        *hold = h;
+        return now == NO_ERROR ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    }
+}
+
+APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes, FileHold* hold)
 {
     std::string path(os2path);
     os2host::ResolvedPath r;
@@ -678,58 +849,33 @@ APIRET os2host::replaceFile(std::string_view os2path, std::string_view bytes)
     if (reservedDevice(lastName(r.os2)) || r.isDir || readonlyDrive(r.drive))
         return ERROR_ACCESS_DENIED;
     // The old file is checked as DosOpen checks a file opened for writing,
-    // and held with the markers of a writer while it is replaced.
+    // and held with the markers of a writer while it is replaced (or it is
+    // the file held since it was read).
     int old = -1;
+    bool ownOld = false;
     struct stat was{};
+    if (hold && (hold->fd >= 0 ? !r.exists || !stillNamed(r.dirFd(), r.name, hold->dev, hold->ino) : r.exists))
+        return ERROR_SHARING_VIOLATION;
     if (r.exists) {
-        old = os2host::openIn(r.dirFd(), r.name, O_RDONLY);
+        old = hold ? hold->fd : os2host::openIn(r.dirFd(), r.name, O_RDONLY);
+        ownOld = !hold;
         if (old < 0)
             return rcOfErrno(errno);
         if (fstat(old, &was) != 0 || !S_ISREG(was.st_mode) || (was.st_mode & S_IWUSR) == 0)
             rc = ERROR_ACCESS_DENIED;
-        else if (!claimShare(old, false, true, false, false))
+        else if (!hold && !claimShare(old, false, true, false, false))
             rc = ERROR_SHARING_VIOLATION;
     }
-    if (rc == NO_ERROR && faulted("DosWrite", r.os2, &rc)) {
-    } else if (rc == NO_ERROR && !os2host::chargeDrive(r.drive, (int64_t)bytes.size()))
-        rc = ERROR_DISK_FULL;
-    if (rc != NO_ERROR) {
-        if (old >= 0)
-            close(old);
-        return rc;
-    }
-
-    // A new file next to the old one, flushed, then renamed over it: a
-    // failure on the way leaves the old file as it was.
-    static std::atomic<unsigned> serial{0};
-    std::string temp = r.name + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    int fd = os2host::openIn(r.dirFd(), temp, O_WRONLY | O_CREAT | O_EXCL, r.exists ? 0600 : 0666);
-    if (fd < 0)
-        rc = rcOfErrno(errno);
-    else {
-        struct stat now{};
-        // The file keeps its mode and its owner.
-        if (r.exists && (fchmod(fd, was.st_mode & 07777) != 0 || fstat(fd, &now) != 0 ||
-                         ((now.st_uid != was.st_uid || now.st_gid != was.st_gid) &&
-                          fchown(fd, was.st_uid, was.st_gid) != 0)))
-            rc = ERROR_ACCESS_DENIED;
-        else if (!os2host::writeFully(fd, bytes) || fsync(fd) != 0)
-            rc = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-        if (close(fd) != 0 && rc == NO_ERROR)
-            rc = ERROR_WRITE_FAULT;
-        if (rc == NO_ERROR && renameat(r.dirFd(), temp.c_str(), r.dirFd(), r.name.c_str()) != 0)
-            rc = rcOfErrno(errno);
-        if (rc != NO_ERROR)
-            unlinkat(r.dirFd(), temp.c_str(), 0);
-    }
-    if (old >= 0)
+    NewFile f;
+    if (rc == NO_ERROR && !faulted("DosWrite", r.os2, &rc) && (rc = startNewFile(r, old, &f)) == NO_ERROR &&
+        (rc = writeNewFile(f, bytes.data(), bytes.size())) == NO_ERROR)
+        rc = finishNewFile(f);
+    else
+        dropNewFile(f);
+    if (ownOld)
         close(old);
-    if (rc != NO_ERROR) {
-        os2host::chargeDrive(r.drive, -(int64_t)bytes.size());
+    if (rc != NO_ERROR)
         return rc;
-    }
-    if (r.exists && was.st_nlink <= 1)
-        os2host::chargeDrive(r.drive, -(int64_t)was.st_size); // the old file's bytes are free again
     if (!r.exists)
         journalFile("create", r.os2, NO_ERROR);
     journalFile("write", r.os2, NO_ERROR);

@@ -179,11 +179,13 @@ APIRET collect(const char* wanted, ULONG attr, Search* out)
             close(fd);
         return ERROR_PATH_NOT_FOUND;
     }
+    os2host::removeRewriteLeftovers(dirfd(d));
     std::vector<Entry> found;
     while (dirent* de = readdir(d)) {
         std::string_view name = de->d_name;
         bool dots = name == "." || name == "..";
-        if ((dots && atRoot) || name.size() >= CCHMAXPATHCOMP || !nameMatches(pattern, name))
+        if ((dots && atRoot) || name.size() >= CCHMAXPATHCOMP || !nameMatches(pattern, name) ||
+            os2host::isRewriteName(name))
             continue;
         struct stat st;
         if (fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)

@@ -37,6 +37,10 @@ APIRET DosSleep(ULONG msec)
     APIRET rc;
     if (dos::faulted("DosSleep", "", &rc))
         return rc;
+    // Said before it begins, so that whoever follows the journal knows what
+    // the program waits for while it waits.
+    if (msec > 0 && os2host::journalOn())
+        os2host::journal("sleep", os2host::JsonFields().add("msec", (int64_t)msec));
     os2host::sleepMachineMs(msec);
     return NO_ERROR;
 }

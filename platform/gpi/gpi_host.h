@@ -54,6 +54,12 @@ OS2HOST_API bool readPng(const std::string& hostPath, Surface* out);
 OS2HOST_API bool fontForPresParam(std::string_view ppFontNameSize, FATTRS* out,
                                   FONTMETRICS* metrics);
 
+// Where each byte of `text` lies on one line in the PS's current font,
+// from x = 0, as GpiCharStringAt and WinDrawText place it: x[i] is where
+// the character that byte i begins or belongs to starts, x[size] the end.
+// One pass over the text, however long. False (x empty) for a bad PS.
+OS2HOST_API bool charPositions(HPS hps, std::string_view text, std::vector<LONG>* x);
+
 // Size of a pointer/icon in pels (0 x 0 for an unknown handle).
 OS2HOST_API SIZEL pointerSize(HPOINTER hptr);
 

@@ -170,6 +170,23 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCH pchString, LONG lCount2, PPOINTL
     return TRUE;
 }
 
+bool os2host::charPositions(HPS hps, std::string_view text, std::vector<LONG>* x)
+{
+    GPI_LOCK;
+    x->clear();
+    PS* ps = findPS(hps);
+    if (!ps || text.size() > (size_t)INT32_MAX)
+        return false;
+    Decoded d = decodeText(text.data(), (LONG)text.size());
+    Layout lay = layoutLine(currentFont(*ps), d.chars, kerningOn(*ps));
+    x->resize(text.size() + 1);
+    for (size_t c = 0; c < d.chars.size(); ++c)
+        for (LONG i = d.offsets[c]; i < d.offsets[c + 1]; ++i)
+            (*x)[(size_t)i] = lay.x[c];
+    x->back() = lay.x.back();
+    return true;
+}
+
 LONG GpiCharStringAt(HPS hps, PPOINTL pptlPoint, LONG lCount, PCH pchString)
 {
     GPI_LOCK;

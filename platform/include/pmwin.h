@@ -540,7 +540,13 @@ BOOL APIENTRY WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2
 #define DID_CANCEL 2
 #define DID_ERROR 0xffff
 
+#define WA_WARNING 0
+#define WA_NOTE 1
+#define WA_ERROR 2
+#define WA_CWINALARMS 13
+
 #ifndef RC_INVOKED
+BOOL APIENTRY WinAlarm(HWND hwndDesktop, ULONG rgfType);
 MRESULT APIENTRY WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL APIENTRY WinDismissDlg(HWND hwndDlg, ULONG usResult);
 ULONG APIENTRY WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
@@ -609,6 +615,20 @@ ULONG APIENTRY WinProcessDlg(HWND hwndDlg);
 #define CBN_EFCHANGE 1
 #define CBN_LBSELECT 4
 #define CBN_SHOWLIST 6
+
+#ifndef RC_INVOKED
+#pragma pack(push, 2)
+/* An entry field's control data (WinCreateWindow's pCtlData). */
+typedef struct _ENTRYFDATA
+{
+    USHORT cb;
+    USHORT cchEditLimit;
+    USHORT ichMinSel;
+    USHORT ichMaxSel;
+    PVOID pHWXCtlData;
+} ENTRYFDATA, *PENTRYFDATA;
+#pragma pack(pop)
+#endif
 #endif
 
 /* ---- Frames ---------------------------------------------------------------------------- */

@@ -188,14 +188,12 @@ void remove(Section& s, std::string_view key)
 bool load(std::string_view os2path, File* file)
 {
     std::string text;
-    APIRET rc = os2host::readFile(os2path, &text);
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) {
-        *file = File();
-        return true;
-    }
-    if (rc != NO_ERROR)
+    std::shared_ptr<os2host::FileHold> hold;
+    APIRET rc = os2host::readFileForUpdate(os2path, &text, &hold);
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
         return false;
-    *file = parse(text);
+    *file = rc == NO_ERROR ? parse(text) : File();
+    file->hold = std::move(hold);
     return true;
 }
 
@@ -210,7 +208,7 @@ bool save(std::string_view os2path, const File& file)
         if (!r.exists && DosCreateDir(dir.c_str(), nullptr) != NO_ERROR)
             return false;
     }
-    return os2host::replaceFile(os2path, format(file)) == NO_ERROR;
+    return os2host::replaceFile(os2path, format(file), file.hold.get()) == NO_ERROR;
 }
 
 bool validValue(std::string_view v) { return v.find_first_of("\r\n") == std::string_view::npos; }

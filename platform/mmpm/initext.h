@@ -7,9 +7,15 @@
 // A to Z only).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace os2host
+{
+struct FileHold;
+}
 
 namespace initext
 {
@@ -31,6 +37,9 @@ struct File
     std::vector<Entry> preamble; // lines before the first section
     std::vector<Section> sections;
     std::string eol = "\r\n"; // how new lines end: as the file's first line did
+    // The file on the machine this was read from, kept from other writers
+    // until this record goes (load and save).
+    std::shared_ptr<os2host::FileHold> hold;
 };
 
 bool sameName(std::string_view a, std::string_view b);
@@ -66,14 +75,17 @@ bool validKey(std::string_view key);
 bool validValue(std::string_view value);
 
 // A file on the machine (an OS/2 path), read as DosOpen and DosRead read
-// files. A file, or a folder on its way, that does not exist yet reads as an
-// empty file; false when it cannot be read.
+// files, and held from other writers of the machine until *file goes, so
+// that no update in between is lost (one that waited too long fails). A
+// file, or a folder on its way, that does not exist yet reads as an empty
+// file; false when it cannot be read.
 bool load(std::string_view os2path, File* file);
 // Gives the file its new text as any file of the machine is written (the
 // checks, budget and faults of DosOpen and DosWrite on its OS/2 name): a new
-// file in the same folder, then renamed over the old one, which keeps its
-// mode and owner; the folders on its way that are missing are made. False
-// when it cannot be written; the old file is then as it was.
+// file in the same folder, then renamed over the old one, whose owner, mode
+// bits, ACLs and extended attributes it keeps; the folders on its way that
+// are missing are made. False when it cannot be written; the old file is
+// then as it was.
 bool save(std::string_view os2path, const File& file);
 
 } // namespace initext

@@ -440,19 +440,46 @@ std::string controlStates(HWND dlg)
 }
 } // namespace
 
+void pm::noteInput(HWND top, const char* by, int inputLine)
+{
+    Window* w = find(top);
+    if (!w || !w->dialog)
+        return;
+    w->dialog->answeredBy = by;
+    w->dialog->inputLine = inputLine;
+}
+
+pm::Answer pm::answerOf(HWND dlg)
+{
+    Answer a;
+    if (Window* w = find(dlg); w && w->dialog && w->dialog->answeredBy)
+        a = Answer{w->dialog->answeredBy, w->dialog->inputLine};
+    return a;
+}
+
+void pm::addAnswer(os2host::JsonFields& f, const Answer& a)
+{
+    f.add("answeredBy", a.by);
+    if (std::string_view(a.by) == "script")
+        f.add("inputLine", (int64_t)a.inputLine);
+}
+
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                        ULONG idDlg, PVOID pCreateParams)
 {
     HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     ULONG result = dlg ? WinProcessDlg(dlg) : DID_ERROR;
     std::string controls = dlg && os2host::journalOn() ? controlStates(dlg) : std::string("[]");
+    pm::Answer answer = pm::answerOf(dlg);
     if (dlg)
         WinDestroyWindow(dlg);
     if (os2host::journalOn())
-        os2host::journal("dialog", os2host::JsonFields()
-                                       .add("template", (int64_t)idDlg)
-                                       .add("result", (int64_t)result)
-                                       .addRaw("controls", controls));
+    {
+        os2host::JsonFields f;
+        f.add("template", (int64_t)idDlg).add("result", (int64_t)result).addRaw("controls", controls);
+        pm::addAnswer(f, answer);
+        os2host::journal("dialog", f);
+    }
     return result;
 }
 

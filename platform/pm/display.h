@@ -41,6 +41,8 @@ struct Backend
     bool (*clipboardGet)(std::string* text);
     // The pointer shows whether the program is busy in a sent message.
     void (*busy)(bool on);
+    // WinAlarm: the display sounds its bell (a WA_* type).
+    void (*alarm)(ULONG type);
 };
 
 // The back end of this process (initialised on first use).

@@ -3,8 +3,11 @@
 // keys extends it; Insert switches between inserting and overwriting for
 // every field; Shift+Delete, Ctrl+Insert and Shift+Insert cut, copy and paste
 // through the machine's clipboard; the mouse places the cursor, a drag
-// selects and a double click selects a word. The text limit holds for
-// typing and pasting alike. Each change sends EN_CHANGE to the owner.
+// selects and a double click selects a word. The text limit (32 bytes
+// unless EM_SETTEXTLIMIT or the control data sets another) holds for every
+// text: what is typed or pasted past it is refused with an alarm, a text
+// set is cut to it. Each change sends EN_CHANGE to the owner. Laying the
+// text out takes one pass over it, so a long text costs no more than that.
 #include <algorithm>
 
 #include "controls_internal.h"
@@ -13,12 +16,15 @@ namespace pm
 {
 namespace
 {
+// What PM's entry field holds unless it is told otherwise.
+const size_t kDefaultLimit = 32;
+
 struct EntryState : ControlState
 {
     size_t caret = 0;  // the cursor: before this character
     size_t anchor = 0; // the other end of the selection; none when it is the cursor
     size_t first = 0;  // first character shown (ES_AUTOSCROLL)
-    size_t limit = 0;  // EM_SETTEXTLIMIT; 0: no limit
+    size_t limit = kDefaultLimit; // bytes the field holds
     LONG margin = 0;   // ES_MARGIN: the border and space round the text
     bool changed = false;   // since EM_QUERYCHANGED last asked
     bool selecting = false; // button 1 is held: moving selects
@@ -79,19 +85,39 @@ size_t wordRight(const std::string& t, size_t at)
     return at;
 }
 
+// The longest start of `text` that fits `room` bytes without splitting a
+// double-byte character.
+std::string_view fitting(std::string_view text, size_t room)
+{
+    if (text.size() <= room)
+        return text;
+    int cp = os2host::settings().codePage;
+    size_t n = 0;
+    while (n < room)
+    {
+        size_t step = os2host::isLeadByte(cp, (unsigned char)text[n]) && n + 1 < text.size() ? 2 : 1;
+        if (n + step > room)
+            break;
+        n += step;
+    }
+    return text.substr(0, n);
+}
+
 // Puts `text` in place of the selection (or, overwriting, of the character
-// at the cursor), cut to what the text limit leaves room for. False when
-// nothing could go in.
+// at the cursor), cut to what the text limit leaves room for; what is left
+// out sounds the alarm. False when nothing could go in.
 bool replaceSelection(HWND hwnd, Window* w, EntryState* s, std::string_view text, bool overwrite)
 {
     size_t a = s->selMin(), b = s->selMax();
     if (overwrite && a == b && a < w->text.size())
         b = a + 1;
     size_t keep = w->text.size() - (b - a);
-    size_t room = s->limit == 0 ? text.size() : s->limit > keep ? s->limit - keep : 0;
-    std::string_view put = text.substr(0, std::min(room, text.size()));
+    std::string_view put = fitting(text, s->limit > keep ? s->limit - keep : 0);
     if (put.size() < text.size())
+    {
         notify(hwnd, EN_OVERFLOW);
+        WinAlarm(HWND_DESKTOP, WA_WARNING);
+    }
     if (put.empty() && (text.size() > 0 || a == b))
         return false;
     w->text.replace(a, b - a, put);
@@ -130,12 +156,26 @@ bool paste(HWND hwnd, Window* w, EntryState* s)
     return replaceSelection(hwnd, w, s, t, false);
 }
 
-std::string shownText(const Window* w, const EntryState* s)
+// The text as shown (stars for ES_UNREADABLE) and where each of its bytes
+// lies from its start: one layout of the whole line, so that placing the
+// cursor, scrolling and painting each take one pass over the text.
+struct Line
 {
-    std::string shown = w->text.substr(std::min(s->first, w->text.size()));
-    if (w->style & ES_UNREADABLE)
-        shown.assign(shown.size(), '*');
-    return shown;
+    std::string shown;
+    std::vector<LONG> x; // x.size() == shown.size() + 1
+};
+
+Line layOut(HPS hps, const Window* w)
+{
+    Line l;
+    l.shown = (w->style & ES_UNREADABLE) ? std::string(w->text.size(), '*') : w->text;
+    if (!os2host::charPositions(hps, l.shown, &l.x))
+    {
+        l.x.resize(l.shown.size() + 1);
+        for (size_t i = 0; i < l.x.size(); i++)
+            l.x[i] = (LONG)i * 6;
+    }
+    return l;
 }
 
 // Where the text starts, and the area it may take.
@@ -152,39 +192,31 @@ size_t charAt(Window* w, EntryState* s, LONG x)
     if (x < area.xLeft)
         return s->first > 0 ? s->first - 1 : 0;
     HPS hps = measuringPS(w);
-    std::string shown = shownText(w, s);
-    size_t best = shown.size();
-    LONG prev = 0;
-    for (size_t i = 1; i <= shown.size(); i++)
-    {
-        LONG right = textWidth(hps, std::string_view(shown).substr(0, i));
-        if (x < area.xLeft + (prev + right) / 2)
-        {
-            best = i - 1;
-            break;
-        }
-        prev = right;
-    }
+    Line l = layOut(hps, w);
     WinReleasePS(hps);
-    return s->first + best;
+    size_t first = std::min(s->first, l.shown.size());
+    for (size_t i = first + 1; i <= l.shown.size(); i++)
+        if (x < area.xLeft + (l.x[i - 1] + l.x[i] - 2 * l.x[first]) / 2)
+            return i - 1;
+    return l.shown.size();
 }
 
 // Keeps the cursor in view: ES_AUTOSCROLL scrolls the text under it.
-void scrollToCaret(HPS hps, const Window* w, EntryState* s, LONG width)
+void scrollToCaret(const Window* w, EntryState* s, const std::vector<LONG>& x, LONG width)
 {
-    const std::string& t = w->text;
-    s->caret = std::min(s->caret, t.size());
-    s->anchor = std::min(s->anchor, t.size());
+    const size_t n = w->text.size();
+    s->caret = std::min(s->caret, n);
+    s->anchor = std::min(s->anchor, n);
     if (!(w->style & ES_AUTOSCROLL))
     {
         s->first = 0;
         return;
     }
     s->first = std::min(s->first, s->caret);
-    while (s->first < s->caret && textWidth(hps, std::string_view(t).substr(s->first, s->caret - s->first)) > width)
+    while (s->first < s->caret && x[s->caret] - x[s->first] > width)
         s->first++;
     // With room to spare at the end, the text moves back into it.
-    while (s->first > 0 && textWidth(hps, std::string_view(t).substr(s->first - 1)) <= width)
+    while (s->first > 0 && x[n] - x[s->first - 1] <= width)
         s->first--;
 }
 
@@ -203,26 +235,33 @@ void paint(HWND hwnd, Window* w, EntryState* s)
         frameRect(hps, RECTL{1, 1, w->cx - 1, w->cy - 1}, CLR_BLACK, CLR_PALEGRAY);
     }
     RECTL area = textArea(w, s);
-    scrollToCaret(hps, w, s, area.xRight - area.xLeft - 1);
-    std::string shown = shownText(w, s);
-    WinDrawText(hps, (LONG)shown.size(), shown.data(), &area, textColor(w), back, DT_LEFT | DT_VCENTER);
+    LONG width = area.xRight - area.xLeft;
+    Line l = layOut(hps, w);
+    scrollToCaret(w, s, l.x, width - 1);
+    // Only what reaches into the area is drawn: from the first character
+    // shown to the first that starts past its right edge (and the one
+    // under the cursor).
+    const size_t n = l.shown.size(), first = s->first;
+    size_t end = first;
+    while (end < n && l.x[end] - l.x[first] <= width)
+        end++;
+    end = std::max(end, std::min(n, s->caret + 1));
+    std::string_view shown = std::string_view(l.shown).substr(first, end - first);
+    WinDrawText(hps, (LONG)shown.size(), (PCH)shown.data(), &area, textColor(w), back, DT_LEFT | DT_VCENTER);
     bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
-    auto xOf = [&](size_t at) {
-        at = std::clamp(at, s->first, s->first + shown.size());
-        return area.xLeft + textWidth(hps, std::string_view(shown).substr(0, at - s->first));
-    };
+    auto xOf = [&](size_t at) { return area.xLeft + l.x[std::clamp(at, first, end)] - l.x[first]; };
     LONG h, d;
     lineHeight(hps, &h, &d);
     LONG top = area.yTop - (area.yTop - area.yBottom - h) / 2, bottom = top - h;
     // The selection, shown while the field has the focus: light on dark.
-    if (focused && s->selMin() < s->selMax() && s->selMax() > s->first)
+    size_t a = std::max(s->selMin(), first), b = std::min(s->selMax(), end);
+    if (focused && a < b)
     {
-        size_t a = std::max(s->selMin(), s->first), b = s->selMax();
         RECTL sel{xOf(a), std::max(bottom, area.yBottom), std::min(xOf(b), area.xRight),
                   std::min(top, area.yTop)};
         WinFillRect(hps, &sel, CLR_DARKBLUE);
-        std::string part = shown.substr(a - s->first, b - a);
-        WinDrawText(hps, (LONG)part.size(), part.data(), &sel, CLR_WHITE, CLR_DARKBLUE, DT_LEFT | DT_VCENTER);
+        std::string_view part = shown.substr(a - first, b - a);
+        WinDrawText(hps, (LONG)part.size(), (PCH)part.data(), &sel, CLR_WHITE, CLR_DARKBLUE, DT_LEFT | DT_VCENTER);
     }
     if (focused)
     {
@@ -230,17 +269,14 @@ void paint(HWND hwnd, Window* w, EntryState* s)
         if (overwriting)
         {
             // Overwriting: a block over the character that the next one replaces.
-            LONG w1 = s->caret < w->text.size()
-                          ? std::max<LONG>(2, xOf(s->caret + 1) - cx)
-                          : std::max<LONG>(2, textWidth(hps, "x"));
+            LONG w1 = s->caret < n ? std::max<LONG>(2, xOf(s->caret + 1) - cx)
+                                   : std::max<LONG>(2, textWidth(hps, "x"));
             RECTL block{cx, std::max(bottom, area.yBottom), std::min(cx + w1, area.xRight),
                         std::min(top, area.yTop)};
             WinFillRect(hps, &block, CLR_BLACK);
-            if (s->caret < w->text.size())
-            {
-                std::string ch = shown.substr(s->caret - s->first, 1);
-                WinDrawText(hps, 1, ch.data(), &block, CLR_WHITE, CLR_BLACK, DT_LEFT | DT_VCENTER);
-            }
+            if (s->caret < n)
+                WinDrawText(hps, 1, (PCH)shown.data() + (s->caret - first), &block, CLR_WHITE, CLR_BLACK,
+                            DT_LEFT | DT_VCENTER);
         }
         else
             line(hps, cx, std::max(bottom, area.yBottom), cx, std::min(top, area.yTop) - 1, CLR_BLACK);
@@ -345,9 +381,22 @@ MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             w->cx += 2 * s->margin;
             w->cy += 2 * s->margin;
         }
+        // The control data may set the limit and the selection.
+        {
+            const ENTRYFDATA* data = (const ENTRYFDATA*)PVOIDFROMMP(mp1);
+            if (data && data->cb >= offsetof(ENTRYFDATA, ichMinSel))
+                s->limit = data->cchEditLimit;
+            w->text = std::string(fitting(w->text, s->limit));
+            if (data && data->cb >= offsetof(ENTRYFDATA, pHWXCtlData))
+            {
+                s->anchor = std::min<size_t>(data->ichMinSel, w->text.size());
+                s->caret = std::min<size_t>(data->ichMaxSel, w->text.size());
+            }
+        }
         return 0;
     case WM_SETWINDOWTEXT:
         WinDefWindowProc(hwnd, msg, mp1, mp2);
+        w->text = std::string(fitting(w->text, s->limit));
         s->caret = s->anchor = s->first = 0;
         changed(hwnd, s);
         return (MRESULT)1;
@@ -363,6 +412,7 @@ MRESULT EXPENTRY entryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     case EM_QUERYSEL: return MRFROM2SHORT(s->selMin(), s->selMax());
     case EM_SETTEXTLIMIT:
+        // A text already longer stays; only what is added is held to it.
         s->limit = SHORT1FROMMP(mp1);
         return (MRESULT)1;
     case EM_QUERYCHANGED:

@@ -61,6 +61,11 @@ struct DialogState
     bool triedEsc = false;   // ... then Esc
     bool logoScriptDone = false;
     bool immovable = false;  // a message box without MB_MOVEABLE
+    // Who gave the input that came last: "script" (its line `inputLine`),
+    // "default" (the unattended answer when the script has no line left) or
+    // "user" (the display's own input); null while none has come.
+    const char* answeredBy = nullptr;
+    int inputLine = 0;
     HWND defaultFocus = 0;
     std::vector<HWND> items; // the controls in template order: the tab order
 };
@@ -216,6 +221,19 @@ std::string clipboardGet();
 // user; exported for tests and fuzzing. False, doing nothing, when an
 // action is aimed at a control the window lacks.
 OS2HOST_API bool playInputActions(HWND hwnd, const os2host::InputLine& line);
+
+// ---- who answers a dialog or message box (dialog.cpp) ----
+// Input from `by` has come to the top-level window `top`.
+void noteInput(HWND top, const char* by, int inputLine = 0);
+// Who answered a dialog that ends ("program" when no input came to it: the
+// program ended it), for the journal's answeredBy and inputLine fields.
+struct Answer
+{
+    const char* by = "program";
+    int inputLine = 0;
+};
+Answer answerOf(HWND dlg);
+void addAnswer(os2host::JsonFields& f, const Answer& a);
 
 // ---- desktop shared between processes (desktop.cpp) ----
 void desktopJoin();

@@ -118,6 +118,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     size_t def = (flStyle & MB_DEFBUTTON3) ? 2 : (flStyle & MB_DEFBUTTON2) ? 1 : 0;
     def = std::min(def, buttons.size() - 1);
     ULONG result = MBID_ERROR;
+    Answer answer;
 
     // The box is a window of its own on the desktop whatever its parent, so
     // that it is never clipped by a smaller window.
@@ -211,6 +212,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
         modalLoop(box, boxDone);
         if (Window* again = find(box))
             result = again->dialog->result;
+        answer = answerOf(box);
         WinDestroyWindow(box);
         if (disabledOwner && find(owner))
         {
@@ -222,14 +224,18 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
             WinSetFocus(HWND_DESKTOP, focusBefore);
     }
     if (os2host::journalOn())
-        os2host::journal("msgbox", os2host::JsonFields()
-                                       .add("title", pszCaption ? std::string_view(title) : "")
-                                       .add("text", std::string_view(text))
-                                       .add("style", (int64_t)flStyle)
-                                       .add("id", (int64_t)idWindow)
-                                       .add("parent", (int64_t)hwndParent)
-                                       .add("owner", (int64_t)hwndOwner)
-                                       .add("result", (int64_t)result));
+    {
+        os2host::JsonFields f;
+        f.add("title", pszCaption ? std::string_view(title) : "")
+            .add("text", std::string_view(text))
+            .add("style", (int64_t)flStyle)
+            .add("id", (int64_t)idWindow)
+            .add("parent", (int64_t)hwndParent)
+            .add("owner", (int64_t)hwndOwner)
+            .add("result", (int64_t)result);
+        addAnswer(f, answer);
+        os2host::journal("msgbox", f);
+    }
     return result;
 }
 
@@ -268,4 +274,16 @@ PCSZ WinNextChar(HAB hab, ULONG idcp, ULONG idcc, PCSZ psz)
     if (os2host::isLeadByte((int)cp, (unsigned char)psz[0]) && psz[1] != 0)
         return psz + 2;
     return psz + 1;
+}
+
+// The bell: journaled with its type and sounded by the display. Only the
+// desktop sounds alarms, and only of the types PM has.
+BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType)
+{
+    if (hwndDesktop != HWND_DESKTOP || rgfType > WA_ERROR)
+        return FALSE;
+    if (os2host::journalOn())
+        os2host::journal("alarm", os2host::JsonFields().add("type", (int64_t)rgfType));
+    display::backend().alarm(rgfType);
+    return TRUE;
 }

@@ -16,6 +16,7 @@ const char kClasses[] = "Classes";
 const char kDesktop[] = "Desktop";
 const char kObjectPrefix[] = "Object ";
 const HOBJECT kFirstHandle = 0x20001;
+const unsigned long kLastHandle = 0xFFFFFFF0UL;
 
 // Classes the shell itself provides.
 const char* const kBuiltinClasses[] = {"WPObject", "WPFolder", "WPProgram", "WPShadow", "WPDataFile", "WPDesktop"};
@@ -127,19 +128,20 @@ unsigned long handleOf(const initext::Section& s)
 }
 
 // A handle above every one in use, whatever the counter says (it may be
-// missing, unreadable or behind); 0 when none is left.
+// missing, unreadable, behind, or past the last handle there is, which is
+// taken as missing); 0 when none is left.
 HOBJECT nextHandle(initext::File& ini)
 {
     initext::Section& d = initext::section(ini, kDesktop);
     std::string counter = initext::value(d, "NextHandle");
     char* end = nullptr;
     unsigned long h = std::strtoul(counter.c_str(), &end, 0);
-    if (counter.empty() || *end != 0 || h < kFirstHandle)
+    if (counter.empty() || *end != 0 || h < kFirstHandle || h > kLastHandle)
         h = kFirstHandle;
     for (const initext::Section& s : ini.sections)
         if (unsigned long used = handleOf(s); used >= h && used < 0xFFFFFFFFUL)
             h = used + 1;
-    if (h > 0xFFFFFFF0UL)
+    if (h > kLastHandle)
         return 0;
     initext::set(d, "NextHandle", std::to_string(h + 1));
     return (HOBJECT)h;

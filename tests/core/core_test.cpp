@@ -111,7 +111,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "needs a number as its result"},
         BadMachine{"[drives]\nC = c\n[fonts]\nHelv = Nimbus Sans / 13,x\n", 4, "font heights"},
         BadMachine{"[drives]\nC =\n", 2, "drive C: needs a folder"},
-        BadMachine{"[drives]\nC = c\n[drive CD]\nfree = 1\n", 3, "'CD' is not a drive letter"}));
+        BadMachine{"[drives]\nC = c\n[drive CD]\nfree = 1\n", 3, "'CD' is not a drive letter"},
+        // names another folder in every process that looks at it
+        BadMachine{"[drives]\nC = /proc/self/cwd\n", 2, "is not a plain folder"},
+        BadMachine{"[drives]\nC = /proc\n", 2, "is not a plain folder"}));
+
+TEST(MachineFile, NulInsideAValueIsRefused)
+{
+    for (const std::string& line : {std::string("C = c\0/../other\n", 17), std::string("C\0D = c\n", 8)})
+    {
+        TempMachine m;
+        m.mkdir("c");
+        m.machineFile("[drives]\n" + line);
+        ProbeResult r = m.run({"argv0"});
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("machine file " + m.path("machine.ini") + ", line 2: "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("holds a NUL byte"), std::string::npos) << r.err;
+    }
+}
 
 TEST(MachineFile, MissingFileIsRefused)
 {

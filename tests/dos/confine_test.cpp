@@ -172,6 +172,45 @@ TEST_P(Race, SwappedFolderNeverLeadsOut)
     EXPECT_EQ(everythingIn(real).size(), made);
 }
 
+// The drive's own folder swapped again and again with a link to a folder
+// outside, once the program runs: the drive stays the folder it began
+// with, so every file lands there.
+TEST_P(Race, SwappedDriveFolderNeverLeadsOut)
+{
+    DosMachine m;
+    m.withoutOpenat2 = GetParam();
+    m.machineFile("[drives]\nC = c\n");
+    m.mkdir("outside");
+    m.mkdir("c");
+    fs::create_directory_symlink(m.path("outside"), m.path("c2"));
+    const int files = 2000;
+    Lines commands = {"touch C:\\STARTED"};
+    for (int i = 1; i <= files; ++i)
+        commands.push_back("touch C:\\F" + std::to_string(i));
+
+    std::atomic<bool> done{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        std::string a = m.path("c"), b = m.path("c2");
+        // The program has read its machine once it made its first file.
+        while (!done.load() && !fs::exists(m.path("c/STARTED")))
+            std::this_thread::yield();
+        while (!done.load() && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+            swaps.fetch_add(1);
+    });
+    Lines out = m.probe(commands);
+    done = true;
+    swapper.join();
+
+    ASSERT_GT(swaps.load(), 0) << "the drive folder was never swapped";
+    EXPECT_EQ(everythingIn(m.path("outside")), std::vector<std::string>{});
+    ASSERT_EQ(out.size(), (size_t)files + 1);
+    for (const std::string& line : out)
+        EXPECT_EQ(line, "rc=0 write=0 close=0");
+    fs::path real = fs::is_symlink(m.path("c")) ? m.path("c2") : m.path("c");
+    EXPECT_EQ(everythingIn(real).size(), (size_t)files + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernel, Race, ::testing::Values(false, true), kernelName);
 
 // ---- Devices, the folder budget, dropped dots ----------------------------------------------
@@ -198,10 +237,14 @@ TEST_F(Names, ReservedDeviceNamesAreNoFolders)
     commands.push_back("mkdir C:\\TEMP\\CON");
     commands.push_back("mkdir C:\\LPT4");
     commands.push_back("mkdir C:\\COM5");
+    // OS/2 drops the blanks and dots that end a name
+    for (const char* name : {"CON ", "NUL .", "prn . ", "CLOCK$  "})
+        commands.push_back(std::string("mkdir \"C:\\\\") + name + "\"");
+    commands.push_back("mkdir \"C:\\\\CON \\\\X\"");
     Lines out = m.probe(commands);
     Lines want(15, "rc=5");
-    want.push_back("rc=0");
-    want.push_back("rc=0");
+    want.insert(want.end(), 5, "rc=5");
+    want.insert(want.end() - 5, 2, "rc=0");
     EXPECT_EQ(out, want);
     EXPECT_EQ(everythingIn(m.path("c")), (std::vector<std::string>{"COM5", "LPT4", "TEMP"}));
 }
@@ -212,7 +255,11 @@ TEST_F(Names, NulIsADeviceAndTheOtherDevicesAreRefused)
                          "open C:\\TEMP\\nul 0x01 0x40", "read $ 10", "close $", "open C:\\NOSUCH\\NUL 0x11 0x41",
                          "open C:\\CON 0x12 0x42", "open C:\\TEMP\\PRN 0x01 0x40",
                          "open C:\\CLOCK$ 0x12 0x42", "open C:\\NUL\\X 0x12 0x42", "fopen C:\\NUL w",
-                         "fputs $ \"discarded\"", "fclose $", "move C:\\TEMP C:\\CON"});
+                         "fputs $ \"discarded\"", "fclose $", "move C:\\TEMP C:\\CON",
+                         // OS/2 drops the blanks and dots that end a name
+                         "open \"C:\\\\NUL .\" 0x12 0x42", "write $ \"gone\"", "close $",
+                         "open \"C:\\\\CON \" 0x12 0x42", "fopen \"C:\\\\TEMP\\\\nul \" w",
+                         "fopen \"C:\\\\PRN \" w", "move C:\\TEMP \"C:\\\\COM1 .\""});
     Lines want = {"rc=0 hfile=3 action=1",
                   "rc=0 actual=4",
                   "rc=132 pos=untouched",
@@ -229,6 +276,13 @@ TEST_F(Names, NulIsADeviceAndTheOtherDevicesAreRefused)
                   "stream=1",
                   "rc=0",
                   "rc=0",
+                  "rc=5",
+                  "rc=0 hfile=3 action=1",
+                  "rc=0 actual=4",
+                  "rc=0",
+                  "rc=5 hfile=untouched action=untouched",
+                  "stream=2",
+                  "stream=null errno=13",
                   "rc=5"};
     EXPECT_EQ(out, want);
     EXPECT_EQ(everythingIn(m.path("c")), std::vector<std::string>{"TEMP"});

@@ -80,9 +80,9 @@ std::string DosMachine::read(const std::string& rel) const
 
 bool DosMachine::exists(const std::string& rel) const { return fs::exists(path(rel)); }
 
-std::vector<std::string> DosMachine::probe(const std::vector<std::string>& commands) const
+std::vector<std::string> DosMachine::probe(const std::vector<std::string>& commands, const std::string& tag) const
 {
-    std::string in = path("probe.in"), out = path("probe.out");
+    std::string in = path(tag + ".in"), out = path(tag + ".out");
     {
         std::ofstream f(in, std::ios::binary);
         for (const std::string& c : commands)

@@ -32,8 +32,9 @@ class DosMachine
     // ENOSYS (a seccomp filter set in the child before it starts the probe).
     bool withoutOpenat2 = false;
 
-    // Runs the probe with one command per line; its output lines.
-    std::vector<std::string> probe(const std::vector<std::string>& commands) const;
+    // Runs the probe with one command per line; its output lines. Probes
+    // that run at once need a `tag` each (it names their input and output).
+    std::vector<std::string> probe(const std::vector<std::string>& commands, const std::string& tag = "probe") const;
     // The journal's events, optionally only those named `event`.
     std::vector<nlohmann::json> journal(const std::string& event = {}) const;
 

@@ -481,6 +481,27 @@ std::string run(const std::vector<std::string>& a)
             DosSleep(10);
         }
         o << (rc == NO_ERROR ? "rc=0" : "rc=timeout");
+    } else if (op == "bump") { // path count: the number in the file goes up by one, that many times, each
+                               // time with the file held alone (retried while another holds it)
+        ULONG n = number(arg(2), 0), done = 0;
+        APIRET rc = NO_ERROR;
+        for (; done < n; ++done) {
+            HFILE h = 0;
+            ULONG action = 0;
+            while ((rc = DosOpen(arg(1).c_str(), &h, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                                 OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE, nullptr)) == ERROR_SHARING_VIOLATION)
+                DosSleep(1);
+            if (rc != NO_ERROR)
+                break;
+            char text[32] = {0};
+            ULONG got = 0, pos = 0, put = 0;
+            DosRead(h, text, sizeof text - 1, &got);
+            std::string next = std::to_string(std::atol(text) + 1);
+            DosSetFilePtr(h, 0, FILE_BEGIN, &pos);
+            DosWrite(h, next.data(), (ULONG)next.size(), &put);
+            DosClose(h);
+        }
+        o << "rc=" << rc << " done=" << done;
     } else if (op == "cmdline") {
         PPIB pib = nullptr;
         DosGetInfoBlocks(nullptr, &pib);

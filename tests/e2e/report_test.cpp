@@ -14,18 +14,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "test_tools.h"
+
 namespace fs = std::filesystem;
 
 namespace
 {
+// QM_CHROMIUM, or the first browser of these names on PATH.
 std::string chromium()
 {
     if (const char* c = std::getenv("QM_CHROMIUM"); c && *c)
-        return c;
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/snap/bin"})
-        for (const char* name : {"chromium", "chromium-browser", "google-chrome"})
-            if (access((std::string(dir) + "/" + name).c_str(), X_OK) == 0)
-                return std::string(dir) + "/" + name;
+        return access(c, X_OK) == 0 ? c : "";
+    for (const char* name : {"chromium", "chromium-browser", "google-chrome"})
+        if (qmtest::onPath(name))
+            return name;
     return {};
 }
 
@@ -70,8 +72,8 @@ size_t coloursOf(const std::string& file)
 TEST(Report, RendersInABrowserWithEveryPicture)
 {
     std::string browser = chromium();
-    if (browser.empty())
-        GTEST_SKIP() << "no Chromium found (Debian's package chromium, or QM_CHROMIUM): the report is not rendered";
+    QM_NEEDS(browser.empty() ? "Chromium is not installed (Debian package chromium; or QM_CHROMIUM names a browser)"
+                             : "");
     char t[] = "/tmp/reporttest-XXXXXX";
     ASSERT_NE(mkdtemp(t), nullptr);
     fs::path root = t;

@@ -1,8 +1,10 @@
 // The compressor's streams decoded by independent decoders: dynamite (raw
 // literals only) and node-pkware's explode (both modes).  A missing oracle
-// fails the test: scripts/deps.sh installs both.
+// skips the test, naming its package (fails it under
+// QM_REQUIRE_ALL_ORACLES=1): scripts/deps.sh --tests installs both.
 #include "implode_test_util.h"
 #include "implodepack.h"
+#include "test_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +87,10 @@ class DynamiteOracle : public ::testing::TestWithParam<Case>
 
 TEST_P(NodePkwareOracle, Explodes)
 {
-    ASSERT_TRUE(std::filesystem::exists(kNodeExplode))
-        << "node-pkware is missing: run scripts/deps.sh (npm ci in tests/oracles)";
+    QM_NEEDS(qmtest::missingPrograms({{"node", "Debian package nodejs"}}));
+    QM_NEEDS(std::filesystem::exists(kNodeExplode)
+                 ? ""
+                 : "node-pkware is not installed (npm package of tests/oracles: scripts/deps.sh --tests)");
     const Case& c = GetParam();
     Bytes plain = Input(c.input);
     TempDir dir;
@@ -100,8 +104,7 @@ TEST_P(NodePkwareOracle, Explodes)
 TEST_P(DynamiteOracle, ExplodesRawStreams)
 {
     const Case& c = GetParam();
-    RunResult probe = RunProgram({"sh", "-c", "command -v dynamite"});
-    ASSERT_EQ(probe.exitCode, 0) << "dynamite is missing: run scripts/deps.sh";
+    QM_NEEDS(qmtest::missingPrograms({{"dynamite", "Debian package dynamite"}}));
     Bytes plain = Input(c.input);
     TempDir dir;
     WriteFile(dir.Path("in.pk"), Pack(plain, c.mode, c.dictSize));

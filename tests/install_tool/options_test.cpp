@@ -3,6 +3,10 @@
 // that result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "tool_machine.h"
 
 namespace
@@ -388,6 +392,57 @@ TEST(GetOptions, RetryAfterAPartialCreation)
     EXPECT_FALSE(m.exists("C:\\R"));
     EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", "R", 5, "Reefdeck", 1));
     EXPECT_FALSE(m.exists("C:\\in.txt"));
+}
+
+// The target field holds what an entry field holds by default, 32 bytes:
+// a long text typed into it ends at that, with the alarm for each byte
+// refused, and that is the target created and answered.
+TEST(GetOptions, ALongTypedTargetEndsAtTheFieldsLimit)
+{
+    ToolMachine m;
+    const std::string typed = "C:\\LONG\\" + std::string(100000, 'T');
+    const std::string held = typed.substr(0, 32);
+    getOptions(m, Options(), {"text 3001 \"" + typed + "\"; press 1"});
+    EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", held, 5, "Reefdeck", 1));
+    EXPECT_TRUE(m.isDir(held));
+    // One alarm for each byte refused (counted without parsing each line).
+    std::ifstream journal(m.root + "/journal.jsonl");
+    size_t alarms = 0;
+    for (std::string line; std::getline(journal, line);)
+        alarms += line.rfind("{\"event\":\"alarm\"", 0) == 0;
+    EXPECT_EQ(alarms, typed.size() - held.size());
+}
+
+// In a double-byte code page the second byte of a character may be 0x5C,
+// the backslash: the target is trimmed and walked down by whole
+// characters. (0x83 0x5C is one character of 932.)
+TEST(GetOptions, DoubleByteTargetIsNeverCutAtASecondByte)
+{
+    const std::string kanji = "\x83\x5C";
+    struct Case
+    {
+        std::string target, answered;
+        std::vector<std::string> made; // host folders below drive C:
+    } cases[] = {
+        {"C:\\" + kanji, "C:\\" + kanji, {kanji}},
+        {" C:\\" + kanji + "\\" + kanji + "\\ ", "C:\\" + kanji + "\\" + kanji, {kanji, kanji + "/" + kanji}},
+        {"C:\\A" + kanji + "\\SUB", "C:\\A" + kanji + "\\SUB", {"A" + kanji, "A" + kanji + "/SUB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answered);
+        ToolMachine m;
+        m.codePage = "932";
+        Options o;
+        o.target = c.target;
+        getOptions(m, o, {"press 1"});
+        EXPECT_EQ(m.read("C:\\out.txt"), okAnswer("A:\\", c.answered, 5, "Reefdeck", 1));
+        std::vector<std::string> made;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m.root + "/c"))
+            if (e.is_directory())
+                made.push_back(std::filesystem::relative(e.path(), m.root + "/c").string());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.made);
+    }
 }
 
 struct AdapterCase

@@ -2,7 +2,10 @@
 // each result, one line per command given on the command line:
 //   install NAME | ext NAME E... | alias NAME ALIAS | badname | noparm |
 //   flags HEX | message N | error CODE LEN
-//   register CLASS MODULE | create CLASS TITLE SETUP LOCATION FLAGS
+//   register CLASS MODULE | create CLASS TITLE SETUP LOCATION FLAGS |
+//   hold FILE MODE: FILE opened (open mode MODE, hex) until C:\RELEASE
+//   exists; C:\HELD is made once it is open | list PATTERN: "list NAME"
+//   for each file and folder DosFindFirst finds
 #define INCL_BASE
 #define INCL_PM
 #define INCL_WINWORKPLACE
@@ -42,7 +45,32 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; i++) {
         const char* cmd = argv[i];
         ULONG rc = 0;
-        if (!strcmp(cmd, "install") && i + 1 < argc) {
+        if (!strcmp(cmd, "list") && i + 1 < argc) {
+            HDIR h = HDIR_CREATE;
+            FILEFINDBUF3 found;
+            ULONG count = 1;
+            for (rc = DosFindFirst(argv[++i], &h, FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | FILE_READONLY | FILE_ARCHIVED,
+                                   &found, sizeof found, &count, FIL_STANDARD);
+                 rc == NO_ERROR; count = 1, rc = DosFindNext(h, &found, sizeof found, &count))
+                printf("list %s\n", found.achName);
+            DosFindClose(h);
+        } else if (!strcmp(cmd, "hold") && i + 2 < argc) {
+            HFILE h = 0, mark = 0;
+            ULONG action = 0;
+            const char* file = argv[++i];
+            rc = DosOpen(file, &h, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                         strtoul(argv[++i], 0, 16), 0);
+            if (rc == NO_ERROR) {
+                DosOpen("C:\\HELD", &mark, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
+                        OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY, 0);
+                DosClose(mark);
+                FILESTATUS3 fs;
+                for (long waited = 0; waited < 300000 && DosQueryPathInfo("C:\\RELEASE", FIL_STANDARD, &fs, sizeof fs);
+                     waited++)
+                    DosSleep(10);
+                DosClose(h);
+            }
+        } else if (!strcmp(cmd, "install") && i + 1 < argc) {
             MCI_SYSINFO_LOGDEVICE d;
             memset(&d, 0, sizeof d);
             strncpy(d.szInstallName, argv[++i], sizeof d.szInstallName - 1);

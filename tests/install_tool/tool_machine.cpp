@@ -98,7 +98,27 @@ int ToolMachine::runProgram(const std::string& program, const std::vector<std::s
                             const std::string& scriptText, const std::string& cwdOs2) const
 {
     std::ofstream(root + "/input.txt") << scriptText;
+    return finish(program, start(program, args, cwdOs2));
+}
+
+std::string ToolMachine::tool() { return TXOS2INS; }
+
+std::vector<int> ToolMachine::runTogether(const std::vector<std::vector<std::string>>& runs) const
+{
+    std::vector<int> pids, codes;
+    for (const std::vector<std::string>& args : runs)
+        pids.push_back(start(TXOS2INS, args, "C:\\"));
+    for (int pid : pids)
+        codes.push_back(finish(TXOS2INS, pid));
+    return codes;
+}
+
+int ToolMachine::start(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwdOs2) const
+{
     std::string cwd = host(cwdOs2);
+    if (!fs::exists(root + "/input.txt"))
+        std::ofstream(root + "/input.txt") << "";
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0)
@@ -112,6 +132,7 @@ int ToolMachine::runProgram(const std::string& program, const std::vector<std::s
         setenv("OS2HOST_INPUT", (root + "/input.txt").c_str(), 1);
         setenv("OS2HOST_DISPLAY", "headless", 1);
         setenv("OS2HOST_CLOCK_SCALE", "100", 1);
+        setenv("OS2HOST_CODEPAGE", codePage.c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
         std::vector<char*> argv;
         std::string prog = program;
@@ -123,6 +144,11 @@ int ToolMachine::runProgram(const std::string& program, const std::vector<std::s
         execv(prog.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+int ToolMachine::finish(const std::string& program, int pid) const
+{
     // An unattended run always ends; a hang is a failure, not a stuck suite.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;

@@ -35,6 +35,9 @@ class ToolMachine
     int runProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::string& script = "", const std::string& cwdOs2 = "C:\\") const;
     std::string output() const;
+    // TXOS2INS.EXE runs, one per argument list, all at once (no input
+    // script); their exit statuses.
+    std::vector<int> runTogether(const std::vector<std::vector<std::string>>& runs) const;
 
     // Forgets what earlier runs journaled.
     void clearJournal() const;
@@ -43,7 +46,16 @@ class ToolMachine
     // The events of one kind, in order.
     std::vector<Json> events(const std::string& kind) const;
 
+    // A program started on the machine without waiting (no input script
+    // of its own), and the wait for its end (a hang fails the test).
+    int start(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwdOs2 = "C:\\") const;
+    int finish(const std::string& program, int pid) const;
+    // The host path of TXOS2INS.EXE.
+    static std::string tool();
+
     std::string root;
+    std::string codePage = "437"; // the runs' OS2HOST_CODEPAGE
 };
 
 // An INI text file on the machine: section -> key -> value, in file case.

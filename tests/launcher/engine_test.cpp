@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sys/stat.h>
 
 #include "machine_harness.h"
 
@@ -16,14 +18,16 @@ namespace
 class EngineTest : public ::testing::Test
 {
   protected:
-    // Runs the engine from C:\TEMP with A:\SETUP.INS holding `script`.
-    int runScript(const std::string& script, const std::string& scriptName = "SETUP.INS")
+    // Runs the engine from C:\TEMP with A:\SETUP.INS holding `script`, in
+    // code page `codePage`; -f names A:\`scriptName`.
+    int runScript(const std::string& script, const std::string& scriptName = "SETUP.INS",
+                  const std::string& codePage = "437")
     {
         machine.writeFile(machine.drive('A') / "SETUP.INS", script);
         machine.install("qm_fake_tool", 'A', "", "TXOS2INS.EXE");
         fs::path engine = machine.install("QM20INST.EXE", 'C', "TEMP", "~INS0463.~MP");
         return machine.run(engine, {"-fA:\\" + scriptName, "-c", "-xC:\\TEMP\\"}, engine.parent_path(),
-                           {{"OS2HOST_CLOCK_SCALE", "20"}});
+                           {{"OS2HOST_CLOCK_SCALE", "20"}, {"OS2HOST_CODEPAGE", codePage}});
     }
     std::string toolLog() { return Machine::readFile(machine.drive('C') / "TOOLLOG.TXT"); }
     std::vector<std::string> boxes()
@@ -157,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Expected WHEN name HAS bits in the installation script:\n    A:\\SETUP.INS line 2"},
         BadScript{"UnclosedPercent", "RUN Step\n    100%\nEND\n",
                   "Unclosed % in the installation script:\n    A:\\SETUP.INS line 2"},
+        BadScript{"UnclosedQuote", "# fine\nSET FROM \"A:\\SRC DIR\nRUN Step\n    x\nEND\n",
+                  "Unclosed quote in the installation script:\n    A:\\SETUP.INS line 2"},
+        BadScript{"QuoteOpenAtTheEnd", "RUN Step KEEP A\"\nEND\n",
+                  "Unclosed quote in the installation script:\n    A:\\SETUP.INS line 1"},
         BadScript{"MissingProductFile", "COPY A:\\ C:\\ NONE.DLL\n",
                   "Unable to open a product file:\n    A:\\NONE.DLL"},
         BadScript{"CopyWithoutFiles", "COPY A:\\ C:\\\n",
@@ -207,6 +215,43 @@ INSTANTIATE_TEST_SUITE_P(
         LongLineCase{"FullLastLineFits", "MKDIR C:\\LAST\n#" + std::string(510, '-'), ""}),
     [](const ::testing::TestParamInfo<LongLineCase>& i) { return std::string(i.param.name); });
 
+// A FIFO where a product file should be is reported at once, never waited on.
+TEST_F(EngineTest, AFifoAsAProductFileIsReportedAtOnce)
+{
+    ASSERT_EQ(mkfifo((machine.drive('A') / "PROD1.DLL").c_str(), 0644), 0);
+    EXPECT_EQ(runScript("COPY A:\\ C:\\ PROD1.DLL\n"), 4);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: Unable to open a product file:\n    A:\\PROD1.DLL"});
+    EXPECT_FALSE(fs::exists(machine.drive('C') / "PROD1.DLL"));
+}
+
+// A product file that does not fit where the user's own file of that name
+// is: the copy fails and the user's file stays as it was.
+TEST_F(EngineTest, ACopyThatFailsLeavesTheUsersFile)
+{
+    std::ofstream(machine.file(), std::ios::app) << "[drive C]\nfree = 600000\n";
+    machine.writeFile(machine.drive('A') / "PROD1.DLL", std::string(700000, 'p'));
+    machine.writeFile(machine.drive('C') / "TARIX" / "PROD1.DLL", "the user's own");
+    EXPECT_EQ(runScript("COPY A:\\ C:\\TARIX PROD1.DLL\n"), 4);
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Installation Error: Unable to copy a product file:\n    C:\\TARIX\\PROD1.DLL"});
+    EXPECT_EQ(Machine::readFile(machine.drive('C') / "TARIX" / "PROD1.DLL"), "the user's own");
+    EXPECT_EQ(Machine::filesIn(machine.drive('C') / "TARIX"), std::vector<std::string>{"PROD1.DLL"});
+}
+
+// A target that is a second name of a file outside the drive: the product
+// file takes the name, and the file outside stays as it was.
+TEST_F(EngineTest, ACopyOntoAFileWithASecondNameLeavesTheOtherAlone)
+{
+    machine.writeFile(machine.root() / "outside" / "victim.txt", "victim");
+    fs::create_directories(machine.drive('C') / "TARIX");
+    fs::create_hard_link(machine.root() / "outside" / "victim.txt", machine.drive('C') / "TARIX" / "README.TXT");
+    machine.writeFile(machine.drive('A') / "README.TXT", "read me");
+    EXPECT_EQ(runScript("COPY A:\\ C:\\TARIX README.TXT\n"), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Machine::readFile(machine.drive('C') / "TARIX" / "README.TXT"), "read me");
+    EXPECT_EQ(Machine::readFile(machine.root() / "outside" / "victim.txt"), "victim");
+}
+
 // Values are passed whole: a folder with blanks stays one folder wherever
 // it is put in.
 TEST_F(EngineTest, ValuesWithBlanksStayWhole)
@@ -243,6 +288,32 @@ TEST_F(EngineTest, AnsweredValueTooLongIsRefused)
     EXPECT_EQ(boxes(), std::vector<std::string>{"Installation Error: A value answered by the install tool is too "
                                                 "long:\n    C:\\TEMP\\~INS0264.~MP line 3"});
     EXPECT_FALSE(fs::exists(machine.drive('C') / "LAST"));
+}
+
+// In a double-byte code page a character's second byte may be 0x5C, the
+// backslash: the engine takes such a character whole wherever it takes a
+// path apart or puts one together. (0x83 0x5C is one character of 932.)
+TEST_F(EngineTest, DoubleByteCharactersAreNeverCutAtTheirSecondByte)
+{
+    const std::string kanji = "\x83\x5C";
+    machine.writeFile(machine.drive('A') / "PROD1.DLL", "one");
+    std::string script = "RUN GetOptions KEEP SOURCE TARGET\r\n"
+                         "    ANSWER\r\n    OK\r\n    A:\\\r\n    C:\\" + kanji + "\r\n"
+                         "END\r\n"
+                         "MKDIR %TARGET%\r\n"
+                         "MKDIR \"%TARGET%\\" + kanji + " SUB\"\r\n"
+                         "COPY %SOURCE% %TARGET% PROD1.DLL\r\n";
+    // The script's own name holds such a character: its folder is A:\.
+    machine.writeFile(machine.drive('A') / (kanji + ".INS"), script);
+    EXPECT_EQ(runScript(script, kanji + ".INS", "932"), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    auto sessions = machine.events("exec", "QM20INST");
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0]["program"], "A:\\TXOS2INS.EXE");
+    fs::path target = machine.drive('C') / kanji;
+    EXPECT_EQ(Machine::readFile(target / "PROD1.DLL"), "one");
+    EXPECT_TRUE(fs::is_directory(target / (kanji + " SUB")));
+    EXPECT_FALSE(fs::exists(machine.drive('C') / (kanji + "PROD1.DLL")));
 }
 
 TEST_F(EngineTest, MissingScriptIsReported)

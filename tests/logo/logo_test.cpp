@@ -11,7 +11,10 @@
 #include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "probe_runner.h"
+#include "test_tools.h"
 
 namespace
 {
@@ -156,6 +159,13 @@ TEST_F(LogoProbe, FallsBackToInstallAndReportsNeither)
     EXPECT_TRUE(linesOf(r.out, "item").empty());
     EXPECT_EQ(lineOf(r.out, "raised"), "raised 0");
     EXPECT_EQ(lineOf(Run({"read", "C:\\"}).out, "null"), "null");
+}
+
+TEST_F(LogoProbe, AFifoAsTheDescriptionIsPassedOverAtOnce)
+{
+    ASSERT_EQ(mkfifo(m.path("disk/setup.lgo").c_str(), 0644), 0);
+    m.write("disk/install.lgo", "Other\n");
+    EXPECT_NE(lineOf(Run({"read", "A:\\"}).out, "item").find("text=[Other]"), std::string::npos);
 }
 
 // ---- Bitmap files --------------------------------------------------------------
@@ -457,6 +467,7 @@ TEST_F(LogoProbe, LoadsBitmapsWrittenByOtherTools)
 {
     // netpbm writes Windows 3 and OS/2 1.x files of every depth; ImageMagick
     // Windows 3 files. The pels must come back as the picture has them.
+    QM_NEEDS(qmtest::missingPrograms({{"ppmtobmp", "Debian package netpbm"}, {"convert", "Debian package imagemagick"}}));
     struct
     {
         int bits;

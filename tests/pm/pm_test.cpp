@@ -363,6 +363,44 @@ TEST(Dialog, FailedCheckShowsBoxModalToDialogThenUnattendedEsc)
     EXPECT_EQ(windows[0]["template"], 100);
 }
 
+// The journal tells who answered: the input script (its line), or the
+// unattended default when the script has no line left, each default given
+// an input event of its own.
+TEST(Dialog, JournalSaysWhoAnsweredEachWindow)
+{
+    struct
+    {
+        const char* script;
+        const char* dialogBy;
+        int dialogLine;
+        std::vector<std::string> defaults; // "target: given", in order
+    } cases[] = {
+        {nullptr, "default", 0, {"dialog 100: Enter", "msgbox: default button", "dialog 100: Esc"}},
+        {"# the user\ndialog 100: press 2\n", "script", 2, {}},
+        {"dialog 100: key Enter\n", "default", 0, {"msgbox: default button", "dialog 100: Enter",
+                                                    "msgbox: default button", "dialog 100: Esc"}},
+    };
+    for (const auto& c : cases)
+    {
+        PmMachine m;
+        if (c.script)
+            m.input(c.script);
+        ProbeResult r = m.run({"dialog", "0", "7", "0", "", "require"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto dialogs = m.events("dialog");
+        ASSERT_EQ(dialogs.size(), 1u) << c.dialogBy;
+        EXPECT_EQ(dialogs[0]["answeredBy"], c.dialogBy) << dialogs[0];
+        EXPECT_EQ(dialogs[0].value("inputLine", 0), c.dialogLine) << dialogs[0];
+        for (const auto& box : m.events("msgbox"))
+            EXPECT_EQ(box["answeredBy"], "default") << box;
+        std::vector<std::string> defaults;
+        for (const auto& e : m.events("input"))
+            if (e["action"] == "default")
+                defaults.push_back(e["target"].get<std::string>() + ": " + e["given"].get<std::string>());
+        EXPECT_EQ(defaults, c.defaults) << (c.script ? c.script : "no script");
+    }
+}
+
 TEST(Dialog, FocusReturnsToItsControlAfterAMessageBox)
 {
     PmMachine m;
@@ -432,6 +470,112 @@ TEST(Dialog, OpenedListKeepsTheTemplateOrder)
     for (const auto& c : d[0]["controls"])
         ids.push_back(c["id"]);
     EXPECT_EQ(ids, (std::vector<int>{2000, 5000, 2001, 2002, 3000, 1, 2, 1000}));
+}
+
+// ---- the entry field's text limit ---------------------------------------------------
+
+// The text of control 3000 as the journal's dialog event has it.
+std::string fieldText(const PmMachine& m)
+{
+    auto d = m.events("dialog");
+    if (d.size() != 1)
+        return "<" + std::to_string(d.size()) + " dialog events>";
+    for (const auto& c : d[0]["controls"])
+        if (c["id"] == 3000)
+            return c["text"];
+    return "<no control 3000>";
+}
+
+// A field holds 32 bytes unless told otherwise: what is typed past that is
+// refused with the alarm, one for each character; a text set is cut
+// silently; a raised limit holds more.
+TEST(EntryLimit, TypingPastItSoundsTheAlarmAndIsRefused)
+{
+    const std::string typed = "C:\\" + std::string(37, 'A'); // 40 bytes
+    struct Case
+    {
+        const char* name;
+        std::string initial, limit, script, held;
+        size_t alarms;
+    } cases[] = {
+        {"typed", "", "", "dialog 100: text 3000 \"" + typed + "\"; press 1\n", typed.substr(0, 32), 8},
+        {"set", typed, "", "dialog 100: press 1\n", typed.substr(0, 32), 0},
+        {"raised", "", "limit40", "dialog 100: text 3000 \"" + typed + "X\"; press 1\n", typed, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PmMachine m;
+        m.input(c.script);
+        ProbeResult r = m.run({"dialog", "0", "7", "0", c.initial, c.limit});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lineOf(r.out, "values"), "values checks=0 sel=0 text=[" + c.held + "]");
+        EXPECT_EQ(fieldText(m), c.held);
+        auto alarms = m.events("alarm");
+        EXPECT_EQ(alarms.size(), c.alarms);
+        for (const auto& a : alarms)
+            EXPECT_EQ(a["type"], 0) << "WA_WARNING";
+        // The owner is told as often (EN_OVERFLOW).
+        EXPECT_EQ(lineOf(r.out, "overflows"), c.alarms ? "overflows " + std::to_string(c.alarms) + " length=" +
+                                                             std::to_string(c.held.size())
+                                                       : "<no overflows line>");
+    }
+}
+
+// A megabyte typed into a field whose limit is raised as far as it goes:
+// the field takes what fits, refuses the rest, is painted, and the dialog
+// goes on. (No journal: a million alarms would only fill it.)
+TEST(EntryLimit, AMegabyteTypedIntoARaisedLimitDoesNotHang)
+{
+    PmMachine m;
+    m.env.erase("OS2HOST_JOURNAL");
+    const size_t typed = 1 << 20, limit = 65535;
+    m.input("dialog 100: text 3000 \"" + std::string(typed, 'x') + "\"; key Home Delete; press 1\n");
+    ProbeResult r = m.run({"dialog", "0", "7", "0", "", "limit" + std::to_string(limit)});
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 500);
+    EXPECT_EQ(lineOf(r.out, "result"), "result 1");
+    EXPECT_EQ(lineOf(r.out, "overflows"),
+              "overflows " + std::to_string(typed - limit) + " length=" + std::to_string(limit - 1));
+}
+
+// The control data of WinCreateWindow sets the limit and the selection;
+// data too short to hold the limit leaves the default.
+TEST(EntryLimit, ControlDataSetsTheLimitAndTheSelection)
+{
+    const std::string text = std::string(36, 'a') + "bcdef"; // 41 bytes
+    const std::string whole = "16";                            // sizeof(ENTRYFDATA) on the host
+    struct Case
+    {
+        std::string cb, limit, min, max;
+        std::string held, sel;
+    } cases[] = {
+        {"none", "0", "0", "0", text.substr(0, 32), "0,0"},
+        {whole, "40", "2", "5", text.substr(0, 40), "2,5"},
+        {whole, "60", "39", "99", text, "39,41"},
+        {whole, "4", "0", "3", "aaaa", "0,3"},
+        {"4", "4", "2", "3", "aaaa", "0,0"}, // the limit, not the selection
+        {"2", "4", "0", "0", text.substr(0, 32), "0,0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("cb " + c.cb + " limit " + c.limit);
+        PmMachine m;
+        ProbeResult r = m.run({"entry", c.cb, c.limit, c.min, c.max, text});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lineOf(r.out, "entry"), "entry text=[" + c.held + "] sel=" + c.sel);
+        EXPECT_EQ(lineOf(r.out, "set"), "set text=[" + c.held + "]");
+    }
+}
+
+// A text cut to the limit never keeps half of a double-byte character.
+TEST(EntryLimit, CutKeepsWholeDoubleByteCharacters)
+{
+    PmMachine m;
+    m.env["OS2HOST_CODEPAGE"] = "932";
+    const std::string a31(31, 'A');
+    ProbeResult r = m.run({"entry", "none", "0", "0", "0", a31 + "\x82\xa0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lineOf(r.out, "entry"), "entry text=[" + a31 + "] sel=0,0");
 }
 
 os2host::Surface snapshot(const nlohmann::ordered_json& e)

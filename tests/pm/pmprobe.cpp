@@ -185,7 +185,8 @@ typedef struct
     char text[256];
     int requireText;
     int systemClose; // the system menu's Close is chosen at once
-    int limitText;   // entry field 3000 takes at most 5 characters
+    int limitText;   // entry field 3000 holds this many bytes ("limitN"; "limit": 5)
+    ULONG overflows; // EN_OVERFLOW from 3000, counted rather than printed
 } DialogData;
 
 static DialogData* data;
@@ -217,12 +218,17 @@ static MRESULT EXPENTRY ProbeDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
         for (int i = 0; i < 3; i++)
             WinEnableWindow(WinWindowFromID(hwnd, 2000 + i), (data->enabled >> i) & 1);
         if (data->limitText)
-            WinSendDlgItemMsg(hwnd, 3000, EM_SETTEXTLIMIT, MPFROMSHORT(5), 0);
+            WinSendDlgItemMsg(hwnd, 3000, EM_SETTEXTLIMIT, MPFROMSHORT(data->limitText), 0);
         if (data->systemClose)
             WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, 0));
         return (MRESULT)FALSE;
     }
     case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == 3000 && SHORT2FROMMP(mp1) == EN_OVERFLOW)
+        {
+            data->overflows++;
+            return 0;
+        }
         printf("control %u %u\n", (unsigned)SHORT1FROMMP(mp1), (unsigned)SHORT2FROMMP(mp1));
         if (SHORT1FROMMP(mp1) == 2000 && SHORT2FROMMP(mp1) == BN_CLICKED)
         {
@@ -245,6 +251,9 @@ static MRESULT EXPENTRY ProbeDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
                 checks |= (LONGFROMMR(WinSendDlgItemMsg(hwnd, 2000 + i, BM_QUERYCHECK, 0, 0)) & 1)
                           << i;
             printf("values checks=%lu sel=%ld text=[%s]\n", (unsigned long)checks, (long)sel, text);
+            if (data->overflows)
+                printf("overflows %lu length=%ld\n", (unsigned long)data->overflows,
+                       (long)WinQueryWindowTextLength(WinWindowFromID(hwnd, 3000)));
             fflush(stdout);
             if (data->requireText && !text[0])
             {
@@ -277,10 +286,39 @@ static int Dialog(int argc, char** argv)
         snprintf(d.text, sizeof d.text, "%s", argv[3]);
     d.requireText = argc > 4 && !strcmp(argv[4], "require");
     d.systemClose = argc > 4 && !strcmp(argv[4], "sysclose");
-    d.limitText = argc > 4 && !strcmp(argv[4], "limit");
+    if (argc > 4 && !strncmp(argv[4], "limit", 5))
+        d.limitText = argv[4][5] ? atoi(argv[4] + 5) : 5;
     ULONG id = argc > 5 ? strtoul(argv[5], 0, 0) : 100;
     ULONG r = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, ProbeDlgProc, NULLHANDLE, id, &d);
     printf("result %lu\n", (unsigned long)r);
+    return 0;
+}
+
+// ---- entry CB LIMIT MIN MAX TEXT: an entry field made with control data
+// of CB bytes ("none": without any); prints the text it holds and its
+// selection ----
+static int Entry(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    ENTRYFDATA efd;
+    memset(&efd, 0, sizeof efd);
+    efd.cb = (USHORT)atoi(argv[0]);
+    efd.cchEditLimit = (USHORT)atoi(argv[1]);
+    efd.ichMinSel = (USHORT)atoi(argv[2]);
+    efd.ichMaxSel = (USHORT)atoi(argv[3]);
+    HWND client;
+    HWND frame = StdWindow("ProbeEntryHost", WinDefWindowProc, 0, &client);
+    HWND entry = WinCreateWindow(client, WC_ENTRYFIELD, argv[4], WS_VISIBLE | ES_AUTOSCROLL, 0, 0, 100, 20, client,
+                                 HWND_TOP, 3000, strcmp(argv[0], "none") ? &efd : NULL, NULL);
+    char text[512] = "";
+    WinQueryWindowText(entry, sizeof text, text);
+    MRESULT sel = WinSendMsg(entry, EM_QUERYSEL, 0, 0);
+    printf("entry text=[%s] sel=%u,%u\n", text, (unsigned)SHORT1FROMMR(sel), (unsigned)SHORT2FROMMR(sel));
+    WinSetWindowText(entry, argv[4]);
+    WinQueryWindowText(entry, sizeof text, text);
+    printf("set text=[%s]\n", text);
+    WinDestroyWindow(frame);
     return 0;
 }
 
@@ -505,6 +543,8 @@ int main(int argc, char** argv)
         rc = Timer();
     else if (!strcmp(mode, "dialog"))
         rc = Dialog(argc - 2, argv + 2);
+    else if (!strcmp(mode, "entry"))
+        rc = Entry(argc - 2, argv + 2);
     else if (!strcmp(mode, "msgbox"))
         rc = MsgBox();
     else if (!strcmp(mode, "box"))

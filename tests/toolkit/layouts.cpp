@@ -303,6 +303,16 @@ FIELD_AT(PRESPARAMS, cb, 0);
 FIELD_AT(PRESPARAMS, aparam, 4);
 #endif
 
+// Packed to 2 bytes in the toolkit.
+#ifndef QM_LACKS_ENTRYFDATA
+SIZE_IS(ENTRYFDATA, LAYOUT(12, 16));
+FIELD_AT(ENTRYFDATA, cb, 0);
+FIELD_AT(ENTRYFDATA, cchEditLimit, 2);
+FIELD_AT(ENTRYFDATA, ichMinSel, 4);
+FIELD_AT(ENTRYFDATA, ichMaxSel, 6);
+FIELD_AT(ENTRYFDATA, pHWXCtlData, 8);
+#endif
+
 // ---- Graphics (the bitmap records are byte-packed)
 
 #ifndef QM_LACKS_FATTRS

@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include "machine_harness.h"
+#include "test_tools.h"
 #include "xserver.h"
 
 namespace fs = std::filesystem;
@@ -61,10 +62,12 @@ class X11Test : public ::testing::Test
   protected:
     void SetUp() override
     {
+        QM_NEEDS(qmtest::missingPrograms({{"Xvfb", "Debian package xvfb"},
+                                          {"xdotool", "Debian package xdotool"},
+                                          {"xwd", "Debian package x11-apps"},
+                                          {"convert", "Debian package imagemagick"}}));
         std::string error;
         ASSERT_TRUE(server.start(&error, 0xFF00FF, screenSize())) << error;
-        for (const char* tool : {"xdotool", "xwd", "convert"})
-            ASSERT_TRUE(qmtest::onPath(tool)) << tool << " is not installed (packages xdotool, x11-apps, imagemagick)";
         machine = std::make_unique<Machine>();
     }
 
@@ -249,6 +252,10 @@ TEST_P(OptionsKeys, AnswerFileHoldsWhatWasTyped)
     }
     ASSERT_TRUE(waitForExit("TXOS2INS")) << "the dialog did not end";
     EXPECT_EQ(Machine::readFile(machine->drive('C') / "out.txt"), GetParam().answer);
+    // The journal says the user answered, at the screen.
+    std::vector<Event> dialogs = machine->events("dialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]["answeredBy"], "user");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -750,7 +757,7 @@ class ProbeWindow : public X11Test
     void SetUp() override
     {
         X11Test::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
         fs::path exe = machine->install("X11PROBE.EXE", 'C');
         out = machine->root() / "probe.txt";

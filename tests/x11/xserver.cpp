@@ -1,5 +1,7 @@
 #include "xserver.h"
 
+#include "test_tools.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -66,24 +68,6 @@ int channelShift(unsigned long mask)
     return s;
 }
 } // namespace
-
-bool onPath(const std::string& name)
-{
-    const char* path = getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= p.size())
-    {
-        size_t end = p.find(':', start);
-        if (end == std::string::npos)
-            end = p.size();
-        std::string file = p.substr(start, end - start) + "/" + name;
-        if (access(file.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 int runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                std::chrono::milliseconds timeout)

@@ -43,9 +43,6 @@ struct XTopWindow
 // not end within `timeout` (it is then killed).
 int runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
-// True when `name` is an executable file along PATH.
-bool onPath(const std::string& name);
-
 class XServer
 {
   public:

@@ -2,6 +2,7 @@
 // tells as it happens what the installation does, and says at the end what
 // it installed, all read from the host layer's journal; writes a report to
 // look at. The programs themselves print nothing.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -9,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <pwd.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,8 +22,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "countdown.h"
+#include "error_relay.h"
+#include "machine_setup.h"
 #include "report.h"
 #include "run_log.h"
+#include "text.h"
 
 extern char** environ;
 
@@ -55,37 +60,17 @@ ends with what it installed.
 
 Arguments after -- go to QM20SET.EXE (-s: no logo, -f FILE: another script).
 
-Exit codes: 0 installed, 1 failed, 2 bad usage or a bad input script,
-3 cancelled by the user.
+The run says what it waits for (the logo's minimum time, the launcher's
+15-second timer, which it keeps after the work is done) and counts it down
+on a terminal. For a trial run the machine's clock, and every wait with it,
+can run faster: OS2HOST_CLOCK_SCALE=10 makes it ten times as fast.
+
+Exit codes: 0 installed, 1 failed, 2 bad usage, a bad machine file or a bad
+input script, 3 cancelled (by the user, the input script, or by default when
+the input script had no line left).
 The run leaves journal.jsonl, the snapshots in snapshots/ and a report to
 open in a browser, report.html, in its output folder.
 )";
-
-// Every WHAT in TEXT replaced by WITH; the search goes on after each
-// replacement, so WITH may hold WHAT.
-std::string replaced(std::string text, const std::string& what, const std::string& with)
-{
-    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
-        text.replace(at, what.size(), with);
-    return text;
-}
-
-// Drive C: of the default machine, found as the host layer finds it: an
-// XDG_DATA_HOME that is not absolute is ignored, and without HOME the
-// user's home folder comes from the password database.
-std::string defaultCDrive()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/quillmate/C";
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h)
-        home = h;
-    else if (const struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        home = pw->pw_dir;
-    else
-        home = "/tmp";
-    return home + "/.local/share/quillmate/C";
-}
 
 std::string usage()
 {
@@ -105,94 +90,30 @@ std::string usage()
     std::exit(2);
 }
 
+Countdown countdown(stdout);
+
 void say(const std::string& line)
 {
+    countdown.clear();
     std::printf("setup: %s\n", line.c_str());
     std::fflush(stdout);
 }
 
-std::string trim(const std::string& s)
+// The machine clock's speed, as the host layer reads it (a bad value stops
+// the launcher at start).
+double clockScale()
 {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    const char* v = std::getenv("OS2HOST_CLOCK_SCALE");
+    char* end = nullptr;
+    double scale = v && *v ? std::strtod(v, &end) : 1;
+    return end && *end ? 1 : scale > 0 ? scale : 1;
 }
 
-// A line of a machine file without its comment, as the host layer reads it:
-// '#' starts a comment line, ';' a comment at the start or after a blank
-// (so that a list such as "C:\OS2\DLL;C:\MMOS2\DLL" keeps its separators).
-std::string withoutComment(const std::string& line)
+std::string secondsText(double ms)
 {
-    std::string t = trim(line);
-    if (!t.empty() && t[0] == '#') return {};
-    for (size_t i = 0; i < line.size(); i++)
-        if (line[i] == ';' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return trim(line.substr(0, i));
-    return t;
-}
-
-// The drive of a [drives] key ("C" or "C:"), 0 for A:, or -1.
-int driveOf(std::string key)
-{
-    if (key.size() == 2 && key[1] == ':') key.resize(1);
-    if (key.size() != 1 || !std::isalpha((unsigned char)key[0])) return -1;
-    return std::toupper((unsigned char)key[0]) - 'A';
-}
-
-// A machine file's drives, and the file the run uses: the user's own, or a
-// copy that adds the sample disk as A: (its relative folders made absolute,
-// since the copy lies elsewhere).
-struct MachineSetup
-{
-    DriveMap drives;
-    std::string file; // empty: the default machine
-};
-
-MachineSetup machineFrom(const std::string& path, const std::string& disk, const std::string& outDir)
-{
-    std::ifstream in(path);
-    if (!in) refuse("machine file " + path + ": cannot be read");
-    fs::path base = fs::absolute(path).parent_path();
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    MachineSetup m;
-    std::string section;
-    int drivesLine = -1;
-    for (size_t i = 0; i < lines.size(); i++)
-    {
-        std::string l = withoutComment(lines[i]);
-        if (l.size() > 1 && l.front() == '[' && l.back() == ']')
-        {
-            section = trim(l.substr(1, l.size() - 2));
-            for (char& c : section) c = (char)std::tolower((unsigned char)c);
-            if (section == "drives") drivesLine = (int)i;
-            continue;
-        }
-        size_t eq = l.find('=');
-        if (section != "drives" || eq == std::string::npos) continue;
-        std::string key = trim(l.substr(0, eq)), value = trim(l.substr(eq + 1));
-        int drive = driveOf(key);
-        if (drive < 0) continue;
-        fs::path folder = fs::path(value).is_absolute() ? fs::path(value) : base / value;
-        m.drives.folder[drive] = folder.lexically_normal().string();
-        lines[i] = key + " = " + folder.lexically_normal().string();
-    }
-    if (!m.drives.folder[0].empty())
-    {
-        m.file = fs::absolute(path).string();
-        return m;
-    }
-    m.drives.folder[0] = disk;
-    std::string aLine = "A = " + disk;
-    if (drivesLine >= 0)
-        lines.insert(lines.begin() + drivesLine + 1, aLine);
-    else
-        lines.insert(lines.begin(), {"[drives]", aLine});
-    m.file = outDir + "/machine.ini";
-    std::ofstream out(m.file, std::ios::trunc);
-    out << "; " << path << " with the sample disk as drive A:, written by the run command\n";
-    for (const std::string& l : lines) out << l << "\n";
-    if (!out) refuse("cannot write " + m.file);
-    return m;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", ms / 1000);
+    return text;
 }
 
 // The program file of A:\QM20SET.EXE, whatever the case of its name.
@@ -208,13 +129,17 @@ std::string launcherIn(const std::string& folder)
     return {};
 }
 
-pid_t startLauncher(const std::string& program, const std::vector<std::string>& args)
+// Starts the launcher with its standard error (and that of every program it
+// starts) on `errFd`.
+pid_t startLauncher(const std::string& program, const std::vector<std::string>& args, int errFd)
 {
     pid_t pid = fork();
     if (pid == 0)
     {
         // A group of its own, so that the run can be ended whole.
         setpgid(0, 0);
+        dup2(errFd, 2);
+        close(errFd);
         if (chdir(fs::path(program).parent_path().c_str()) != 0) _exit(127);
         std::vector<std::string> copy = {"./" + fs::path(program).filename().string()};
         copy.insert(copy.end(), args.begin(), args.end());
@@ -343,8 +268,8 @@ int main(int argc, char** argv)
             if (ec) refuse("cannot remove " + machine.drives.folder[2] + ": " + ec.message());
         }
     }
-    else
-        machine = machineFrom(machinePath, disk, outDir);
+    else if (std::string error; !machineFrom(machinePath, disk, outDir, &machine, &error))
+        refuse(error);
     std::string launcher = launcherIn(machine.drives.folder[0]);
     if (launcher.empty()) refuse("drive A: (" + machine.drives.folder[0] + ") has no QM20SET.EXE");
 
@@ -370,18 +295,36 @@ int main(int argc, char** argv)
 
     say("starting A:\\QM20SET.EXE from " + machine.drives.folder[0] + " (display: " + display +
         (input.empty() ? "" : ", input script " + input) + ", machine: " +
-        (machine.file.empty() ? "the default machine" : machine.file) + ")");
-    pid_t child = startLauncher(launcher, launcherArgs);
+        (machine.file.empty()  ? "the default machine"
+         : machine.copied() ? machine.userFile + " with the sample disk as drive A:"
+                            : machine.userFile) +
+        ")");
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) refuse(std::string("cannot make a pipe: ") + std::strerror(errno));
+    std::vector<std::pair<std::string, std::string>> renames;
+    if (machine.copied())
+    {
+        // The host layer names the machine file by its real path.
+        std::error_code ec;
+        fs::path real = fs::canonical(machine.file, ec);
+        if (!ec && real != machine.file) renames.push_back({"machine file " + real.string(), "machine file " + machine.userFile});
+        renames.push_back({"machine file " + machine.file, "machine file " + machine.userFile});
+    }
+    ErrorRelay relay(errPipe[0], renames);
+    pid_t child = startLauncher(launcher, launcherArgs, errPipe[1]);
+    close(errPipe[1]);
     if (child < 0) refuse(std::string("cannot start the launcher: ") + std::strerror(errno));
 
     // Follow the journal until every program of the run has ended.
     RunLog log;
+    const double scale = clockScale();
     std::ifstream in;
     std::string partial;
     int launcherStatus = -1;
     std::set<int> vanished;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds((int64_t)(timeout * 1000));
     auto readNew = [&] {
+        relay.poll();
         if (!in.is_open()) in.open(journal, std::ios::binary);
         if (!in.is_open()) return;
         in.clear();
@@ -394,6 +337,13 @@ int main(int argc, char** argv)
         {
             for (const std::string& p : log.add(partial.substr(0, nl))) say(p);
             partial.erase(0, nl + 1);
+            // What the run waits for now, in real time, counted down on a terminal.
+            if (Wait w; log.takeWait(&w) && w.until > w.from)
+            {
+                double ms = (double)(w.until - w.from) / scale;
+                say("waiting " + secondsText(ms) + " for " + w.what);
+                countdown.start(std::chrono::steady_clock::now() + std::chrono::milliseconds((int64_t)ms));
+            }
         }
     };
     bool timedOut = false;
@@ -406,24 +356,40 @@ int main(int argc, char** argv)
             if (waitpid(child, &status, WNOHANG) == child)
                 launcherStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
-        bool waiting = launcherStatus < 0;
-        for (const Process* p : log.running())
+        bool waiting = launcherStatus < 0, othersRun = false;
+        // By pid: reading the journal again adds processes to the log.
+        std::vector<int> pids;
+        for (const Process* p : log.running()) pids.push_back(p->pid);
+        for (int pid : pids)
         {
-            if (vanished.count(p->pid)) continue;
-            if (p->pid != child && !alive(p->pid))
+            if (vanished.count(pid)) continue;
+            if (pid != child && !alive(pid))
             {
                 // Its exit event may be the line just written: look once more.
                 readNew();
-                if (!p->ended)
+                if (const Process* p = log.find(pid); p && !p->ended)
                 {
-                    vanished.insert(p->pid);
-                    say(p->module + " (process " + std::to_string(p->pid) + ") ended without its exit event");
+                    vanished.insert(pid);
+                    say(p->module + " (process " + std::to_string(pid) + ") ended without its exit event");
                 }
                 continue;
             }
             waiting = true;
+            othersRun = othersRun || pid != child;
+        }
+        // After a mistake in the input script the run ends as soon as the
+        // installation has wound down (the deleter has removed the payload),
+        // without the launcher's wait for its timer.
+        if (waiting && !othersRun && launcherStatus < 0 && !log.inputErrors().empty())
+        {
+            kill(-child, SIGKILL);
+            if (waitpid(child, nullptr, 0) == child) launcherStatus = 128 + SIGKILL;
+            readNew();
+            log.endedByRun(child);
+            break;
         }
         if (!waiting) break;
+        countdown.tick();
         if (std::chrono::steady_clock::now() > deadline)
         {
             timedOut = true;
@@ -432,6 +398,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     readNew();
+    relay.finish();
+    countdown.clear();
     std::vector<std::string> stillRunning;
     if (timedOut)
     {
@@ -463,6 +431,7 @@ int main(int argc, char** argv)
     Outcome outcome = log.outcome();
     int code = 1;
     std::string sentence;
+    std::vector<std::string> said; // the host layer's lines that the sentence says
     if (timedOut)
     {
         std::string still;
@@ -472,12 +441,18 @@ int main(int argc, char** argv)
     }
     else if (log.processes().empty() && launcherStatus != 0)
     {
-        sentence = "failed: QM20SET.EXE stopped at start (status " + std::to_string(launcherStatus) + ")";
+        // The host layer refused it (a setting, the machine file): its one
+        // line says why.
+        sentence = relay.hostLines().empty()
+                       ? "failed: QM20SET.EXE stopped at start (status " + std::to_string(launcherStatus) + ")"
+                       : "stopped: " + relay.hostLines().front();
+        said.push_back(relay.hostLines().empty() ? "" : relay.hostLines().front());
         code = launcherStatus == 2 ? 2 : 1;
     }
     else if (outcome == Outcome::BadInput)
     {
-        sentence = "stopped: the input script has a mistake (" + log.inputErrors().front() + ")";
+        sentence = "stopped: " + log.inputErrors().front();
+        said = log.inputErrors();
         code = 2;
     }
     else if (outcome == Outcome::Installed)
@@ -487,13 +462,23 @@ int main(int argc, char** argv)
     }
     else if (outcome == Outcome::Cancelled)
     {
-        sentence = "cancelled by the user (" + log.choices() + "); nothing was installed";
+        // The options dialog's answer says who cancelled.
+        const Seen* d = log.optionsDialog();
+        std::string by = d ? d->by : "", choices = log.choices();
+        sentence = by == "default" ? "cancelled by default: the input script had no line left for the options "
+                                     "dialog (" + choices + ")"
+                   : by == "script" ? "cancelled by the input script (" + choices + ", line " +
+                                          std::to_string(d->inputLine) + ")"
+                   : by == "user"   ? "cancelled by the user (" + choices + ")"
+                                    : "cancelled (" + choices + ")";
+        sentence += "; nothing was installed";
         code = 3;
     }
     else
-        sentence = !vanished.empty() ? "failed: a program of the installation ended abnormally"
-                                     : "failed: the installation did not complete";
-    facts.outcome = "The installation " + (code == 0 ? std::string("completed.") : sentence + ".");
+        sentence = "failed: " + log.failureReason(std::vector<int>(vanished.begin(), vanished.end()));
+    facts.outcome = code == 0                               ? "The installation completed."
+                    : sentence.rfind("failed: ", 0) == 0 ? "The installation " + sentence + "."
+                                                         : "The installation was " + sentence + ".";
     bool reported = writeReport(log, facts, report);
 
     std::printf("\n");
@@ -527,6 +512,8 @@ int main(int argc, char** argv)
     }
     else
     {
+        for (const std::string& l : relay.hostLines())
+            if (std::find(said.begin(), said.end(), l) == said.end()) std::fprintf(stderr, "os2host: %s\n", l.c_str());
         std::fprintf(code == 3 ? stdout : stderr, "setup: %s\n", sentence.c_str());
         if (code != 3)
         {
@@ -536,7 +523,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "    %s, \"%s\":\n%s\n", b->module.c_str(), b->title.c_str(),
                              indent(b->text, "      ").c_str());
             auto left = log.leftFiles();
-            std::fprintf(stderr, "  left on the drives by this run:%s\n", left.empty() ? " nothing" : "");
+            if (code == 1 || !left.empty())
+                std::fprintf(stderr, "  left on the drives by this run:%s\n", left.empty() ? " nothing" : "");
             for (const std::string& f : left)
                 std::fprintf(stderr, "    %s (%s)\n", f.c_str(), machine.drives.hostOf(f).c_str());
         }

@@ -1,9 +1,12 @@
 #include "report.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace setuprun
 {
@@ -116,8 +119,12 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
     o << "<h1>" << html(facts.title) << "</h1>\n<p class=\"outcome " << cls << "\">" << html(facts.outcome)
       << "</p>\n";
 
-    std::string choices = log.choices();
-    if (!choices.empty()) o << "<h2>Choices</h2>\n<p>" << html(choices) << "</p>\n";
+    if (const Seen* d = log.optionsDialog())
+    {
+        std::string from = answerSource(*d);
+        o << "<h2>Choices</h2>\n<p>" << html(log.choices()) << "</p>\n";
+        if (!from.empty()) o << "<p>Answered " << html(from) << ".</p>\n";
+    }
 
     auto boxes = log.messageBoxes();
     if (!boxes.empty() || !log.inputErrors().empty())
@@ -131,12 +138,23 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
     }
 
     o << "<h2>What the user saw</h2>\n";
+    if (log.seen().empty())
+        o << "<p class=\"none\">No window was shown: "
+          << (outcome == Outcome::BadInput ? "the mistake in the input script stopped the run before any window opened"
+              : log.processes().empty()    ? "QM20SET.EXE stopped at its start, before it opened one"
+                                           : "no program of the run opened one")
+          << ".</p>\n";
     for (const Seen& s : log.seen())
     {
         o << "<div class=\"window\"><h3>" << html(windowName(s)) << " <small>(" << html(s.module) << ", "
           << seconds(s.shown >= 0 ? s.shown : s.ended) << ")</small></h3>\n"
           << picture(s) << "\n";
         if (s.kind == "msgbox") o << "<pre>" << html(s.text) << "</pre>\n";
+        if (s.result >= 0 && s.kind != "logo")
+        {
+            std::string from = answerSource(s);
+            o << "<p>Answered " << html(answerName(s)) << (from.empty() ? "" : " " + html(from)) << ".</p>\n";
+        }
         o << "</div>\n";
     }
 
@@ -148,7 +166,8 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
         for (size_t i = 1; i < p.argv.size(); i++) args += (i > 1 ? " " : "") + p.argv[i];
         o << "<tr><td>" << html(p.module) << "</td><td>" << p.pid << "</td><td>" << seconds(p.start)
           << "</td><td>" << (p.ended ? seconds(p.end) : "did not end") << "</td><td>"
-          << (p.ended ? std::to_string(p.code) : "") << "</td><td><code>" << html(args) << "</code></td></tr>\n";
+          << (p.endedByRun ? "none: ended by the run command" : p.ended ? std::to_string(p.code) : "")
+          << "</td><td><code>" << html(args) << "</code></td></tr>\n";
     }
     o << "</table>\n";
 
@@ -187,8 +206,15 @@ bool writeReport(const RunLog& log, const ReportFacts& facts, const std::string&
         o << "<p>\u201c" << html(d.title) << "\u201d in <code>" << html(d.location) << "</code> (handle " << d.handle
           << ")</p>\n";
 
-    o << "<h2>Files of this run</h2>\n<p>journal <code>" << html(facts.journal) << "</code><br>snapshots <code>"
-      << html(facts.snapshots) << "</code> (" << log.snapshotCount() << ")</p>\n</body></html>\n";
+    // Links relative to the page, so that they hold when the folder moves.
+    std::string base = fs::path(path).parent_path().string();
+    auto link = [&](const std::string& file, const char* tail) {
+        std::string to = fs::path(file).lexically_relative(base).string();
+        return "<a href=\"" + html(to.empty() || to.rfind("..", 0) == 0 ? "file://" + file : to) + tail + "\"><code>" +
+               html(file) + "</code></a>";
+    };
+    o << "<h2>Files of this run</h2>\n<p>journal " << link(facts.journal, "") << "<br>snapshots "
+      << link(facts.snapshots, "/") << " (" << log.snapshotCount() << ")</p>\n</body></html>\n";
 
     std::string tmp = path + ".tmp";
     {

@@ -69,6 +69,30 @@ const char* buttonName(int64_t result)
 }
 } // namespace
 
+// A message box's button by its result.
+const char* boxButtonName(int64_t result)
+{
+    static const char* const names[] = {nullptr, "OK",  "Cancel", "Abort", "Retry",
+                                        "Ignore", "Yes", "No",     "Help",  "Enter"};
+    return result > 0 && result < 10 ? names[result] : nullptr;
+}
+
+std::string answerSource(const Seen& s)
+{
+    if (s.by == "script") return "by input script line " + std::to_string(s.inputLine);
+    if (s.by == "default") return "by default (the input script had no line left)";
+    if (s.by == "user") return "by the user";
+    return {};
+}
+
+std::string answerName(const Seen& s)
+{
+    const char* name = s.kind == "msgbox"                        ? boxButtonName(s.result)
+                       : s.module == "TXOS2INS" && s.templ == 1 ? buttonName(s.result)
+                                                                  : nullptr;
+    return name ? name : "result " + std::to_string(s.result);
+}
+
 const char* outcomeName(Outcome o)
 {
     switch (o)
@@ -109,6 +133,7 @@ std::vector<std::string> RunLog::progress(const json& e)
     std::string event = str(e, "event"), module = str(e, "module");
     int pid = (int)num(e, "pid", 0);
     int64_t time = num(e, "time", 0);
+    lastTime_ = std::max(lastTime_, time);
 
     if (event == "start")
     {
@@ -133,10 +158,17 @@ std::vector<std::string> RunLog::progress(const json& e)
         p->code = (int)num(e, "code", -1);
         p->ended = true;
         if (module == "QM20DEL") out.push_back("deleter done: the payload is removed");
-        if (!saidFinished_ && onlyLauncherLeft())
+        if (!saidFinished_ && onlyLauncherLeft() && inputErrors_.empty())
         {
             saidFinished_ = true;
             out.push_back("installation finished; the launcher closes at its next timer tick");
+            if (timerStart_ >= 0 && timerPeriod_ > 0)
+            {
+                int64_t ticks = std::max<int64_t>(1, (time - timerStart_ + timerPeriod_ - 1) / timerPeriod_);
+                wait_ = Wait{"the launcher's timer, which ticks every " + std::to_string(timerPeriod_ / 1000) + " s",
+                             time, timerStart_ + ticks * timerPeriod_};
+                newWait_ = true;
+            }
         }
     }
     else if (event == "window")
@@ -169,6 +201,21 @@ std::vector<std::string> RunLog::progress(const json& e)
             if (Seen* s = window(pid, handle)) s->ended = time;
         }
     }
+    else if (event == "timer" && module == "QM20SET" && str(e, "action") == "start")
+    {
+        timerStart_ = time;
+        timerPeriod_ = num(e, "period", 0);
+    }
+    else if (event == "sleep" && num(e, "msec", 0) > 0)
+    {
+        bool logoUp = false;
+        for (const Seen& s : seen_) logoUp = logoUp || (s.kind == "logo" && s.pid == pid && s.ended < 0);
+        std::string what = logoUp && module == "QM20SET" ? "the logo's minimum time"
+                           : module == "QM20DEL"         ? "the deleter's pause before it removes the payload"
+                                                         : module + "'s sleep";
+        wait_ = Wait{what, time, time + num(e, "msec", 0)};
+        newWait_ = true;
+    }
     else if (event == "snapshot")
     {
         snapshots_++;
@@ -190,11 +237,17 @@ std::vector<std::string> RunLog::progress(const json& e)
             if (it->pid == pid && it->kind == "dialog" && it->templ == templ && it->result < 0)
             {
                 it->result = num(e, "result");
+                it->by = str(e, "answeredBy");
+                it->inputLine = num(e, "inputLine", 0);
                 if (auto c = e.find("controls"); c != e.end() && c->is_array()) it->controls = *c;
                 if (it->ended < 0) it->ended = time;
                 break;
             }
-        if (templ == 1 && module == "TXOS2INS") out.push_back("options: " + choices());
+        if (const Seen* d = optionsDialog(); templ == 1 && module == "TXOS2INS" && d)
+        {
+            std::string from = answerSource(*d);
+            out.push_back("options: " + choices() + (from.empty() ? "" : ", " + from));
+        }
     }
     else if (event == "msgbox")
     {
@@ -205,11 +258,15 @@ std::vector<std::string> RunLog::progress(const json& e)
         s.title = str(e, "title");
         s.text = str(e, "text");
         s.result = num(e, "result");
+        s.by = str(e, "answeredBy");
+        s.inputLine = num(e, "inputLine", 0);
         s.ended = time;
         s.snapshot = lastSnapshot_[std::to_string(pid) + "/msgbox"];
         lastSnapshot_.erase(std::to_string(pid) + "/msgbox");
         std::string first = s.text.substr(0, s.text.find('\n'));
-        out.push_back("message box from " + module + ": \"" + s.title + "\": " + first);
+        std::string from = answerSource(s);
+        out.push_back("message box from " + module + ", answered " + answerName(s) + (from.empty() ? "" : " " + from) +
+                      ": \"" + s.title + "\": " + first);
         seen_.push_back(std::move(s));
     }
     else if (event == "session" && module == "QM20SET" && num(e, "rc") == 0)
@@ -263,14 +320,37 @@ std::vector<std::string> RunLog::progress(const json& e)
         if (module == "QM20INST" && f.action == "mkdir") out.push_back("folder made: " + f.path);
         files_.push_back(std::move(f));
     }
+    else if (event == "input" && str(e, "action") == "default" && str(e, "target") != "msgbox")
+    {
+        // The host answers a dialog for which the script has no line left
+        // (a message box's line says how it was answered).
+        std::string given = str(e, "given");
+        out.push_back("the input script has no line left for " + str(e, "target") + " of " + module + ": " +
+                      (given == "cancelled" ? "it is cancelled" : given + " is pressed"));
+    }
     else if (event == "input" && str(e, "action") == "error")
     {
-        std::string what = "input script " + str(e, "file") + ", line " + std::to_string(num(e, "line", 0)) + ": " +
-                           str(e, "error");
-        inputErrors_.push_back(what);
-        out.push_back(what);
+        // Said once, as the run's last word.
+        inputErrors_.push_back("input script " + str(e, "file") + ", line " + std::to_string(num(e, "line", 0)) +
+                               ": " + str(e, "error"));
     }
     return out;
+}
+
+const Process* RunLog::find(int pid) const
+{
+    for (const Process& p : processes_)
+        if (p.pid == pid) return &p;
+    return nullptr;
+}
+
+void RunLog::endedByRun(int pid)
+{
+    if (Process* p = process(pid); p && !p->ended)
+    {
+        p->ended = p->endedByRun = true;
+        p->end = lastTime_;
+    }
 }
 
 std::vector<const Process*> RunLog::running() const
@@ -279,6 +359,14 @@ std::vector<const Process*> RunLog::running() const
     for (const Process& p : processes_)
         if (!p.ended) out.push_back(&p);
     return out;
+}
+
+bool RunLog::takeWait(Wait* wait)
+{
+    if (!newWait_) return false;
+    newWait_ = false;
+    *wait = wait_;
+    return true;
 }
 
 bool RunLog::onlyLauncherLeft() const
@@ -354,11 +442,17 @@ std::vector<std::string> RunLog::leftFiles() const
     return out;
 }
 
-std::string RunLog::choices() const
+const Seen* RunLog::optionsDialog() const
 {
     for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
+        if (it->kind == "dialog" && it->module == "TXOS2INS" && it->templ == 1 && it->result >= 0) return &*it;
+    return nullptr;
+}
+
+std::string RunLog::choices() const
+{
+    if (const Seen* it = optionsDialog())
     {
-        if (it->kind != "dialog" || it->module != "TXOS2INS" || it->templ != 1 || it->result < 0) continue;
         const char* button = buttonName(it->result);
         std::string text = button ? button : "ended with " + std::to_string(it->result);
         std::string products, adapter, source, target;
@@ -388,6 +482,26 @@ std::string RunLog::choices() const
         return text;
     }
     return {};
+}
+
+std::string RunLog::failureReason(const std::vector<int>& vanished) const
+{
+    for (int pid : vanished)
+        if (const Process* p = find(pid))
+            return p->module + " (process " + std::to_string(pid) +
+                   ") ended without its exit event: it was killed or crashed";
+    // The first box tells what went wrong; those after it follow from it.
+    for (const Seen& s : seen_)
+        if (s.kind == "msgbox")
+            return s.module + " reported \"" + s.title + "\": " + s.text.substr(0, s.text.find('\n'));
+    const Process* engine = nullptr;
+    for (const Process& p : processes_)
+        if (p.module == "QM20INST") engine = &p;
+    if (!engine) return "the installation engine (QM20INST) never started";
+    std::string code = "the installation engine (QM20INST) ended with code " + std::to_string(engine->code);
+    if (engine->code == 3) return code + ": a step answered nothing";
+    if (engine->code == 4) return code + ": a step could not be carried out";
+    return code + " before the end of the installation";
 }
 
 std::vector<const Seen*> RunLog::messageBoxes() const

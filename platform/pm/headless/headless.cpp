@@ -83,6 +83,7 @@ void checkControls(HWND hwnd, const os2host::InputLine& line)
 void perform(HWND hwnd, const os2host::InputLine& line)
 {
     checkControls(hwnd, line);
+    noteInput(hwnd, "script", line.number);
     for (const os2host::InputAction& a : line.actions)
     {
         Window* target = find(hwnd);
@@ -149,6 +150,16 @@ void perform(HWND hwnd, const os2host::InputLine& line)
     }
 }
 
+// The unattended answer of a window the script has no line for: noted as
+// its answer and journaled as an input event.
+void giveDefault(HWND hwnd, const std::string& target, const char* given)
+{
+    noteInput(hwnd, "default");
+    os2host::journal(
+        "input",
+        os2host::JsonFields().add("action", "default").add("target", std::string_view(target)).add("given", given));
+}
+
 HWND defaultButtonOf(HWND dlg)
 {
     Window* d = find(dlg);
@@ -163,7 +174,8 @@ bool idle(Waiting what, HWND hwnd)
         Window* d = find(hwnd);
         if (!d || !d->dialog)
             return false;
-        if (os2host::takeInputLine("dialog " + std::to_string(d->dialog->templateId), &line))
+        std::string target = "dialog " + std::to_string(d->dialog->templateId);
+        if (os2host::takeInputLine(target, &line))
         {
             perform(hwnd, line);
             return true;
@@ -173,15 +185,20 @@ bool idle(Waiting what, HWND hwnd)
         if (!d->dialog->triedEnter)
         {
             d->dialog->triedEnter = true;
+            giveDefault(hwnd, target, "Enter");
             userKey(hwnd, VK_NEWLINE, '\r', 0);
         }
         else if (!d->dialog->triedEsc)
         {
             d->dialog->triedEsc = true;
+            giveDefault(hwnd, target, "Esc");
             userKey(hwnd, VK_ESC, 0x1b, 0);
         }
         else
+        {
+            giveDefault(hwnd, target, "cancelled");
             WinDismissDlg(hwnd, DID_CANCEL);
+        }
         return true;
     }
     if (what == Waiting::MessageBox)
@@ -198,10 +215,14 @@ bool idle(Waiting what, HWND hwnd)
         if (!d->dialog->triedEnter && def)
         {
             d->dialog->triedEnter = true;
+            giveDefault(hwnd, "msgbox", "default button");
             userClick(def);
         }
         else
+        {
+            giveDefault(hwnd, "msgbox", "dismissed");
             WinDismissDlg(hwnd, def ? find(def)->id : MBID_OK);
+        }
         return true;
     }
     // The program's own loop: the "logo" is the process's visible modeless
@@ -226,6 +247,7 @@ bool idle(Waiting what, HWND hwnd)
 void noClipboardPut(const std::string&) {}
 bool noClipboardGet(std::string*) { return false; }
 void notBusy(bool) {}
+void silent(ULONG) {}
 
 } // namespace
 
@@ -244,7 +266,7 @@ namespace display
 
 const Backend headlessBackend = {
     "headless", init, noWindow, noWindow, shown, moved, noWindow, present, noFd, noEvents, idle,
-    noClipboardPut, noClipboardGet, notBusy,
+    noClipboardPut, noClipboardGet, notBusy, silent,
 };
 
 } // namespace display

@@ -480,6 +480,8 @@ void mouse(const XEvent& e)
     if (press && pm::enabledForInput(t))
         if (XWin* w = winOf(top); w && w->mapped)
             XSetInputFocus(dpy, w->xw, RevertToParent, CurrentTime);
+    if (press)
+        pm::noteInput(top, "user");
     pm::InputEvent ev;
     ev.kind = motion ? pm::InputEvent::Kind::Move : press ? pm::InputEvent::Kind::Down : pm::InputEvent::Kind::Up;
     ev.pt = POINTL{(LONG)rx, (LONG)(screenCy - 1 - ry)};
@@ -571,6 +573,7 @@ void key(XEvent& e)
         if (held != keysDown.end())
             fs |= KC_PREVDOWN; // held down: the keyboard repeats it
         keysDown[code] = HeldKey{vk, ch};
+        pm::noteInput(WinQueryActiveWindow(HWND_DESKTOP), "user");
     }
     lastTime = e.xkey.time;
     // The key is read now, while the keyboard's mapping is the one it was
@@ -731,6 +734,14 @@ void busy(bool on)
     flush();
 }
 
+void alarm(ULONG)
+{
+    if (!dpy)
+        return;
+    XBell(dpy, 0);
+    flush();
+}
+
 void handle(XEvent& e)
 {
     switch (e.type)
@@ -800,6 +811,7 @@ bool idle(Waiting what, HWND hwnd)
 const Backend x11Backend = {
     "x11",     init,     windowCreated, windowDestroyed, windowShown, windowMoved, windowStacked,
     present,   eventFd,  pumpEvents,    idle,          clipboardPut,    clipboardGet, busy,
+    alarm,
 };
 
 } // namespace display
