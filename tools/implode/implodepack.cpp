@@ -7,8 +7,9 @@
 // For each copy length only the nearest source matters, because the size of
 // a copy never shrinks as its distance grows, so the match finder reports,
 // at each position, the nearest source for every length it can reach.  The
-// parse keeps, beside the cheapest way to each position, the distance of the
-// copy that ends it, so each position's sources are dropped once relaxed.
+// parse keeps the cheapest way to each position (its bits and the length of
+// the item that ends it) and every position's sources, in which the walk
+// back along the cheapest path finds the distance of each copy.
 //
 // The match finder keeps the positions of the dictionary in binary search
 // trees ordered by the bytes at them, one tree for each hash of the leading
@@ -288,12 +289,6 @@ struct Packer
     uint32_t tailCount;
     RunTail tails[kRunRing];
 };
-
-// Bits of the cheapest way to the position, from its cost entry.
-inline uint32_t Bits(uint32_t packed)
-{
-    return packed >> kLengthBits;
-}
 
 inline uint32_t Load16(const uint8_t* p)
 {
