@@ -12,13 +12,14 @@
 // 3 MiB of a larger program: the file named by QM_BENCH_ELF, or else the
 // cmake program that configured the build; "source" is 2.5 MiB of the
 // project's own source text (its code, build files, scripts and documents,
-// in the order of their paths, again from the start if they are fewer).
+// in the order of their paths, again from the start if they are fewer);
+// "prose" is 2.5 MiB of the English text, again and again.
 //
 // Names: Decode/... and Encode/... are today's codec, Baseline.../... the
 // baseline on the same data, Reference... the reference compressor;
 // EncodeOneCore runs the compressors as on a machine of one processor: one
 // thread, held to one processor; OneCoreSideBySide runs all three so in
-// turn on the elf and source data.  ExpandTool times whole runs of `implode -x`
+// turn on the elf, source and prose data.  ExpandTool times whole runs of `implode -x`
 // and of the baseline tool on a stream of at least 16 MB made from the data.
 // bench/implode/onecore.sh sums the side-by-side runs up in a table.
 #include "implode.h"
@@ -124,6 +125,15 @@ const Bytes& Data(const std::string& name)
     }
     else if (name == "source")
         b = SourceText();
+    else if (name == "prose")
+    {
+        // the copies reach 4 KiB back at most, so a text again and again
+        // packs as a longer text of its kind would
+        const Bytes text = ReadFile(QM_IMPLODE_TEST_DATA "/text64009.plain", SIZE_MAX);
+        while (!text.empty() && b.size() < kSourceSize)
+            b.insert(b.end(), text.begin(), text.end());
+        b.resize(std::min(b.size(), kSourceSize));
+    }
     else
     {
         std::mt19937 rng(1);
@@ -526,7 +536,7 @@ int Register()
         return std::string(kind) + (oneCore ? "OneCore/" : "/") + name +
                (mode ? "/coded/" : "/raw/") + std::to_string(dict);
     };
-    for (const char* name : {"elf", "source"})
+    for (const char* name : {"elf", "source", "prose"})
         for (int mode = 0; mode <= 1; mode++)
             for (int dict : {1024, 4096})
                 benchmark::RegisterBenchmark(

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The one-core compressor side by side with the baseline compressor and the
-# reference (StormLib's implode) on the elf and source data sets, as the
+# reference (StormLib's implode) on the elf, source and prose data sets, as the
 # OneCoreSideBySide benchmarks of implode_bench run them: the three in turn,
 # the medians of the speeds and of the per-turn ratios.
 #
