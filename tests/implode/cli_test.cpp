@@ -66,7 +66,26 @@ INSTANTIATE_TEST_SUITE_P(Flags, ImplodeToolSettings,
                                            Flags{{"-s", "1024"}, 0, 4}, Flags{{"-s2048"}, 0, 5},
                                            Flags{{"-a", "-s", "1024"}, 1, 4},
                                            Flags{{"-s", "4096", "-a"}, 1, 6},
-                                           Flags{{"-s", "1024", "-s", "2048"}, 0, 5}));
+                                           Flags{{"-s", "1024", "-s", "2048"}, 0, 5},
+                                           Flags{{"--threads", "1"}, 0, 6},
+                                           Flags{{"-a", "--threads=3", "-s", "2048"}, 1, 5}));
+
+TEST(ImplodeTool, ThreadsChangeNothingInTheStream)
+{
+    // several pieces of 64 KiB, so that several threads can share them
+    TempDir dir;
+    Bytes plain = ReadFile(DataPath("mixed204800.plain"));
+    WriteFile(dir.Path("in"), plain);
+    RunResult all = Tool({"-a", dir.Path("in")});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    for (const char* threads : {"1", "2", "9"})
+    {
+        RunResult some = Tool({"--threads", threads, "-a", dir.Path("in")});
+        ASSERT_EQ(some.exitCode, 0) << some.err;
+        EXPECT_TRUE(some.out == all.out) << threads << " threads";
+    }
+    EXPECT_TRUE(Decode(all.out).out == plain);
+}
 
 TEST(ImplodeTool, UsesStandardStreamsByDefault)
 {
@@ -116,7 +135,9 @@ TEST(ImplodeTool, HelpSaysWhatAnEmptyInputGives)
     RunResult help = Tool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     std::string text(help.out.begin(), help.out.end());
-    EXPECT_EQ(text.rfind("usage: implode [-x] [-a] [-s 1024|2048|4096] [--best] [INPUT [OUTPUT]]", 0),
+    EXPECT_EQ(text.rfind("usage: implode [-x] [-a] [-s 1024|2048|4096] [--best] [--threads N] "
+                         "[INPUT [OUTPUT]]",
+                         0),
               0u);
     EXPECT_NE(text.find("empty INPUT gives the 4-byte stream"), std::string::npos);
     EXPECT_NE(text.find("group of 0 chunks"), std::string::npos);
@@ -160,7 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"-s"}, "-s needs a dictionary size"},
                       UsageCase{{"IN", "OUT", "third"}, "too many file names"},
                       UsageCase{{"-x", "-a", "IN", "OUT"}, "apply to compression"},
-                      UsageCase{{"-x", "-s", "1024", "IN", "OUT"}, "apply to compression"}));
+                      UsageCase{{"-x", "-s", "1024", "IN", "OUT"}, "apply to compression"},
+                      UsageCase{{"--threads", "0", "IN", "OUT"}, "bad number of threads '0'"},
+                      UsageCase{{"--threads=", "IN", "OUT"}, "bad number of threads ''"},
+                      UsageCase{{"--threads", "-2", "IN", "OUT"}, "bad number of threads '-2'"},
+                      UsageCase{{"--threads=2x", "IN", "OUT"}, "bad number of threads '2x'"},
+                      UsageCase{{"--threads", "99999999999", "IN", "OUT"}, "bad number of threads"},
+                      UsageCase{{"IN", "OUT", "--threads"}, "--threads needs a number"},
+                      UsageCase{{"-x", "--threads", "2", "IN", "OUT"},
+                                "--threads applies to compression"}));
 
 struct StreamCase
 {

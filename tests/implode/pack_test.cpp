@@ -3,6 +3,7 @@
 // argument checks.
 #include "exhaustive.h"
 #include "implode.h"
+#include "implode_baseline.h"
 #include "implode_test_util.h"
 #include "implodepack.h"
 
@@ -222,6 +223,29 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---------------------------------------------------------------------------
+// Against the compressor that this one replaced (bench/implode/baseline): a
+// faster search must not cost a byte, on any input and in any setting
+
+class PackVersusBaseline : public ::testing::TestWithParam<std::tuple<Input, Setting>>
+{
+};
+
+TEST_P(PackVersusBaseline, IsNoLarger)
+{
+    const Setting& s = std::get<1>(GetParam());
+    Bytes plain = std::get<0>(GetParam()).make();
+    Bytes ours = Pack(plain, s.mode, s.dictSize);
+    Bytes before(BaselinePackBound(plain.size()));
+    size_t length = 0;
+    ASSERT_EQ(BaselinePack(plain.data(), plain.size(), s.mode, s.dictSize, before.data(),
+                           before.size(), &length),
+              IMPLODEPACK_OK);
+    EXPECT_LE(ours.size(), length);
+    RecordProperty("baseline", static_cast<int>(length));
+    RecordProperty("ours", static_cast<int>(ours.size()));
+}
+
+// ---------------------------------------------------------------------------
 // Against an exhaustive search over every parse
 
 TEST(PackOptimal, MatchesAnExhaustiveSearch)
@@ -344,6 +368,26 @@ INSTANTIATE_TEST_SUITE_P(Corpus, PackNearOptimal,
                          ::testing::Combine(::testing::ValuesIn(kHardInputs),
                                             ::testing::Values(Setting{0, 4096}, Setting{1, 4096},
                                                               Setting{0, 1024})),
+                         [](const auto& info)
+                         {
+                             const Setting& s = std::get<1>(info.param);
+                             return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
+                                    std::to_string(s.dictSize);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PackVersusBaseline,
+                         ::testing::Combine(::testing::ValuesIn(kInputs),
+                                            ::testing::ValuesIn(kSettings)),
+                         [](const auto& info)
+                         {
+                             const Setting& s = std::get<1>(info.param);
+                             return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
+                                    std::to_string(s.dictSize);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PackVersusBaseline,
+                         ::testing::Combine(::testing::ValuesIn(kHardInputs),
+                                            ::testing::ValuesIn(kSettings)),
                          [](const auto& info)
                          {
                              const Setting& s = std::get<1>(info.param);

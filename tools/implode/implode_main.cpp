@@ -20,7 +20,7 @@ namespace
 {
 
 const char kUsage[] =
-    "usage: implode [-x] [-a] [-s 1024|2048|4096] [--best] [INPUT [OUTPUT]]\n";
+    "usage: implode [-x] [-a] [-s 1024|2048|4096] [--best] [--threads N] [INPUT [OUTPUT]]\n";
 
 const char kHelp[] =
     "Compresses INPUT into one PKWARE DCL implode stream, or with -x expands one.\n"
@@ -31,6 +31,10 @@ const char kHelp[] =
     "  --best    try both literal modes and the three dictionary sizes and keep\n"
     "            the smallest stream (ties go to raw literals and the larger\n"
     "            dictionary)\n"
+    "  --threads N\n"
+    "            compress with at most N threads, and never more than 8 (default:\n"
+    "            one for each processor the process may run on); the stream is\n"
+    "            the same for any N\n"
     "  --help    show this text\n"
     "\n"
     "INPUT and OUTPUT default to standard input and output; '-' names them too.\n"
@@ -330,7 +334,7 @@ int Expand(const std::vector<uint8_t>& stream, const char* outPath)
 // Compresses with the given settings, or with --best with each of them,
 // keeping the smallest stream (the first of equal ones, in the order below).
 int Compress(const std::vector<uint8_t>& input, int literalMode, int dictSize, bool best,
-             std::vector<uint8_t>& output)
+             unsigned threads, std::vector<uint8_t>& output)
 {
     struct Setting
     {
@@ -347,8 +351,8 @@ int Compress(const std::vector<uint8_t>& input, int literalMode, int dictSize, b
     for (const Setting& s : settings)
     {
         size_t length = 0;
-        int result = ImplodePack(input.data(), input.size(), s.mode, s.dict, trial.data(),
-                                 trial.size(), &length);
+        int result = ImplodePackThreads(input.data(), input.size(), s.mode, s.dict, threads,
+                                        trial.data(), trial.size(), &length);
         if (result != IMPLODEPACK_OK)
         {
             std::fprintf(stderr, "implode: %s\n",
@@ -376,6 +380,7 @@ int main(int argc, char** argv)
     int literalMode = 0;
     int dictSize = 4096;
     bool sizeGiven = false;
+    unsigned threads = 0; // as ImplodePack chooses
     std::vector<const char*> files;
     bool options = true;
     for (int i = 1; i < argc; i++)
@@ -408,6 +413,24 @@ int main(int argc, char** argv)
             dictSize = std::atoi(value.c_str());
             sizeGiven = true;
         }
+        else if (options && (arg == "--threads" || arg.rfind("--threads=", 0) == 0))
+        {
+            std::string value;
+            if (arg == "--threads")
+            {
+                if (i + 1 >= argc) return Usage("--threads needs a number of threads");
+                value = argv[++i];
+            }
+            else
+                value = arg.substr(10);
+            char* end = nullptr;
+            errno = 0;
+            unsigned long n = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || value[0] < '0' || value[0] > '9' || *end != 0 || errno != 0 ||
+                n == 0 || n > 0xFFFFFFFFul)
+                return Usage(("bad number of threads '" + value + "' (a whole number from 1)").c_str());
+            threads = static_cast<unsigned>(n);
+        }
         else if (options && arg.size() > 1 && arg[0] == '-')
             return Usage(("unknown option '" + arg + "'").c_str());
         else
@@ -416,6 +439,7 @@ int main(int argc, char** argv)
     if (files.size() > 2) return Usage("too many file names");
     if (expand && (literalMode || sizeGiven || best))
         return Usage("-a, -s and --best apply to compression; a stream's header names its own");
+    if (expand && threads != 0) return Usage("--threads applies to compression");
     if (best && (literalMode || sizeGiven))
         return Usage("--best chooses the literal mode and the dictionary size itself");
     const char* inPath = files.size() > 0 && std::strcmp(files[0], "-") != 0 ? files[0] : nullptr;
@@ -426,6 +450,6 @@ int main(int argc, char** argv)
     if (expand) return Expand(input, outPath);
 
     std::vector<uint8_t> output;
-    if (Compress(input, literalMode, dictSize, best, output) != 0) return 1;
+    if (Compress(input, literalMode, dictSize, best, threads, output) != 0) return 1;
     return WriteAll(outPath, output) ? 0 : 1;
 }

@@ -7,8 +7,9 @@
 // For each copy length only the nearest source matters, because the size of
 // a copy never shrinks as its distance grows, so the match finder reports,
 // at each position, the nearest source for every length it can reach.  The
-// parse keeps, beside the cheapest way to each position, the distance of the
-// copy that ends it, so each position's sources are dropped once relaxed.
+// parse keeps the cheapest way to each position (its bits and the length of
+// the item that ends it) and every position's sources, in which the walk
+// back along the cheapest path finds the distance of each copy.
 //
 // The match finder keeps the positions of the dictionary in binary search
 // trees ordered by the bytes at them, one tree for each hash of the leading
@@ -35,6 +36,7 @@
 
 #include "implode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -72,12 +74,14 @@ constexpr uint32_t kNone = 0x7FFFFFFFu;
 constexpr uint32_t kLengthBits = 10;
 constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
 static_assert(kMaxCopy <= kLengthMask);
-// Lengths are relaxed four at a time; the cost and length tables have this
+// Lengths are relaxed eight at a time; the cost and length tables have this
 // much room past their last entry for the lanes beyond a range's end.
-constexpr uint32_t kLanes = 4;
+constexpr uint32_t kLanes = 8;
 // The trees hold positions plus kRing, so that 0, their empty link, lies out
 // of reach of every position and one comparison tests both.
 constexpr uint32_t kNoNode = 0;
+// A byte pair not met yet: a position so far back that no copy reaches it.
+constexpr uint32_t kNoPair = 0xFFFF0000u;
 // Runs of one byte, three bytes or more, newest last; no window holds more
 // than a quarter of its bytes' worth of them.
 constexpr uint32_t kRunRing = 2048;
@@ -222,7 +226,8 @@ struct Match
 
 // An earlier run of the current run's byte whose next bytes match those
 // after the current run: a source for copies longer than what is left of
-// the current run.
+// the current run.  The tails kept are those of no nearer tail as long
+// and with as many bytes alike.
 struct RunTail
 {
     uint16_t alike;    // bytes alike after the two runs
@@ -243,16 +248,29 @@ struct Packer
     uint32_t packedLength[kMaxCopy + 1 + kLanes];
     uint32_t root[1u << kHashBits]; // newest node by hash of the leading three bytes
     uint32_t child[2 * kRing];      // per node: the trees below it, lesser then greater
-    // newest position of each byte pair, modulo 2^16
-    uint16_t pairLast[1u << 16];
+    // nodes by position modulo twice the dictionary size, which is longer
+    // than the largest distance: a smaller dictionary's trees take less room
+    uint32_t ringMask;
+    // newest position of each byte pair (kNoPair for none)
+    uint32_t pairLast[1u << 16];
+    // the offers of an item as cost entries, less the cost entry they start
+    // from: a literal by its byte, a copy of 2 by its distance (0: none,
+    // which never wins), the distance part of a longer copy by its distance
+    uint32_t literalOffer[256];
+    uint32_t pairOffer[kShortReach + 1];
+    uint32_t distanceOffer[4097];
     bool filled;       // the trees and pairs hold the reach before filledTo
     uint32_t filledTo;
     // per segment position: the cheapest way there so far, as a cost entry
-    std::vector<uint32_t> cost;
-    // per segment position: the distance of the copy that cost[] holds
-    std::vector<uint16_t> via;
-    // the sources found at one position for copies of 3 or more: at most
-    // one range per length
+    uint32_t cost[kSegment + 1 + kLanes];
+    // per segment position: the distance of its copy of 2 (0 for none), and
+    // where its sources for copies of 3 or more end in sources
+    uint16_t pairFrom[kSegment + 1];
+    uint32_t sourcesEnd[kSegment + 2];
+    // the sources found at each position of the segment, one after the
+    // other: at most one range per length at each
+    std::vector<Match> sources;
+    // the sources found while priming a segment, which are not kept
     Match found[kMaxCopy + 1];
     // the runs met so far, by count modulo kRunRing: end, length up to
     // kRunCap, and the count plus 1 of the run of the same byte before
@@ -272,20 +290,22 @@ struct Packer
     RunTail tails[kRunRing];
 };
 
-// Bits of the cheapest way to the position, from its cost entry.
-inline uint32_t Bits(uint32_t packed)
-{
-    return packed >> kLengthBits;
-}
-
 inline uint32_t Load16(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) << 8 | p[1];
 }
 
+// Needs 4 bytes at p (the fourth does not count).
 inline uint32_t Hash3(const uint8_t* p)
 {
-    return ((Load16(p) << 8 | p[2]) * 2654435761u) >> (32 - kHashBits);
+    uint32_t v;
+    memcpy(&v, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v >>= 8;
+#else
+    v &= 0xFFFFFF;
+#endif
+    return (v * 2654435761u) >> (32 - kHashBits);
 }
 
 // Length of the common run at a and b, at most limit.
@@ -315,16 +335,17 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
 // candidate waits on one load, one compare and one select.  Nodes that
 // share all 8 bytes go on 8 at a time.
 template <bool kFar>
-[[gnu::always_inline]] inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
+[[gnu::always_inline]] inline Match* FindMatches(Packer& pk, uint32_t pos, uint32_t hash, Match* out)
 {
     const uint8_t* here = pk.in + pos;
     uint32_t* child = pk.child;
-    uint32_t* rootSlot = &pk.root[Hash3(here)];
+    uint32_t* rootSlot = &pk.root[hash];
     const uint32_t node = pos + kRing;
     uint32_t candidate = *rootSlot;
     *rootSlot = node;
     // where the next greater ([0]) and lesser ([1]) nodes go
-    uint32_t* slot[2] = {&child[2 * (pos % kRing) + 1], &child[2 * (pos % kRing)]};
+    const uint32_t ringMask = pk.ringMask;
+    uint32_t* slot[2] = {&child[2 * (pos & ringMask) + 1], &child[2 * (pos & ringMask)]};
     uint32_t best = 2;
     if (kFar)
     {
@@ -336,7 +357,7 @@ template <bool kFar>
         while (candidate >= low)
         {
             const uint8_t* there = base + candidate;
-            const uint32_t* pair = &child[2 * (candidate % kRing)];
+            const uint32_t* pair = &child[2 * (candidate & ringMask)];
             const uint32_t nextIfGreater = pair[0]; // after a node above pos
             const uint32_t nextIfLesser = pair[1];  // after a node below pos
             uint64_t y;
@@ -396,7 +417,7 @@ template <bool kFar>
         if (distance > reach) break;
         const uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
         const uint8_t* there = here - distance;
-        uint32_t* pair = &child[2 * (candidate % kRing)];
+        uint32_t* pair = &child[2 * (candidate & ringMask)];
         uint32_t length = known + CommonLength(here + known, there + known, limit - known);
         if (length > best)
         {
@@ -432,52 +453,53 @@ template <bool kFar>
 
 [[gnu::always_inline]] inline Match* FindMatchesAt(Packer& pk, uint32_t pos, Match* out)
 {
-    return pk.size - pos >= kMaxCopy + 8 ? FindMatches<true>(pk, pos, out)
-                                        : FindMatches<false>(pk, pos, out);
+    // near the end, the fourth byte of the hash may lie past the input
+    if (pk.size - pos >= kMaxCopy + 8) return FindMatches<true>(pk, pos, Hash3(pk.in + pos), out);
+    uint8_t bytes[4] = {pk.in[pos], pk.in[pos + 1], pk.in[pos + 2], 0};
+    return FindMatches<false>(pk, pos, Hash3(bytes), out);
 }
 
-// Offers slot[length] the copy of each length in [from, to] at distance;
-// add is the packed cost of reaching the copy's start plus its distance
-// part, and via[length] takes the distance where the offer is taken.  Works
-// four lengths at a time; the lanes past `to` keep their slots as they are.
-inline void RelaxLengths(uint32_t* __restrict slot, uint16_t* __restrict via,
-                         const uint32_t* __restrict packedLength, uint32_t add, uint32_t distance,
-                         uint32_t from, uint32_t to)
+// Offers slot[length] the copy of each length in [from, to]; add is the
+// packed cost of reaching the copy's start plus its distance part.  Works
+// eight lengths at a time; the lanes past `to` keep their slots as they are.
+inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict packedLength,
+                         uint32_t add, uint32_t from, uint32_t to)
 {
 #if defined(__SSE2__)
-    static const int32_t kKeep[4][4] = {
-        {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+    // eight lanes a turn, in two halves: most ranges take one turn
+    static const int32_t kKeep[8][8] = {
+        {-1, 0, 0, 0, 0, 0, 0, 0},     {-1, -1, 0, 0, 0, 0, 0, 0},
+        {-1, -1, -1, 0, 0, 0, 0, 0},   {-1, -1, -1, -1, 0, 0, 0, 0},
+        {-1, -1, -1, -1, -1, 0, 0, 0}, {-1, -1, -1, -1, -1, -1, 0, 0},
+        {-1, -1, -1, -1, -1, -1, -1, 0}, {-1, -1, -1, -1, -1, -1, -1, -1}};
     const __m128i offer = _mm_set1_epi32(static_cast<int>(add));
-    const __m128i from16 = _mm_set1_epi16(static_cast<short>(distance));
     uint32_t k = from;
     for (;; k += kLanes)
     {
-        __m128i packed = _mm_add_epi32(
-            offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k)));
-        __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k));
-        __m128i less = _mm_cmplt_epi32(packed, old);
         // the lanes past `to` masked off always: no branch on the last lanes
         const uint32_t left = to - k;
-        less = _mm_and_si128(less, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                       kKeep[left < kLanes ? left : kLanes - 1])));
+        const int32_t* keep = kKeep[left < kLanes ? left : kLanes - 1];
+        __m128i packed0 = _mm_add_epi32(
+            offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k)));
+        __m128i packed1 = _mm_add_epi32(
+            offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k + 4)));
+        __m128i old0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k));
+        __m128i old1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k + 4));
+        __m128i less0 = _mm_and_si128(_mm_cmplt_epi32(packed0, old0),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep)));
+        __m128i less1 = _mm_and_si128(_mm_cmplt_epi32(packed1, old1),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 4)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k),
-                         _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old)));
-        __m128i less16 = _mm_packs_epi32(less, less);
-        __m128i oldVia = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(via + k));
-        __m128i newVia =
-            _mm_or_si128(_mm_and_si128(less16, from16), _mm_andnot_si128(less16, oldVia));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(via + k), newVia);
+                         _mm_or_si128(_mm_and_si128(less0, packed0), _mm_andnot_si128(less0, old0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k + 4),
+                         _mm_or_si128(_mm_and_si128(less1, packed1), _mm_andnot_si128(less1, old1)));
         if (left < kLanes) break;
     }
 #else
     for (uint32_t k = from; k <= to; k++)
     {
         uint32_t packed = add + packedLength[k];
-        if (packed < slot[k])
-        {
-            slot[k] = packed;
-            via[k] = static_cast<uint16_t>(distance);
-        }
+        if (packed < slot[k]) slot[k] = packed;
     }
 #endif
 }
@@ -542,10 +564,22 @@ void EnterRun(Packer& pk, uint32_t pos)
         const uint32_t distance = stop - end;
         if (distance > pk.dictSize) break;
         if (in[end - 1] == c && in[end] == in[stop])
-            pk.tails[pk.tailCount++] =
-                RunTail{static_cast<uint16_t>(CommonLength(in + end, in + stop, most)),
-                        static_cast<uint16_t>(pk.runLength[slot]),
-                        static_cast<uint16_t>(distance)};
+        {
+            // a tail that a nearer one matches in both run length and
+            // bytes alike never gives the longest copy: it is not kept
+            const uint32_t alike = CommonLength(in + end, in + stop, most);
+            const uint32_t length = pk.runLength[slot];
+            bool kept = true;
+            for (uint32_t t = 0; t < pk.tailCount && kept; t++)
+                kept = pk.tails[t].length < length || pk.tails[t].alike < alike;
+            if (kept)
+            {
+                pk.tails[pk.tailCount++] =
+                    RunTail{static_cast<uint16_t>(alike), static_cast<uint16_t>(length),
+                            static_cast<uint16_t>(distance)};
+                if (alike == most && length == kRunCap) break; // all farther ones are matched
+            }
+        }
         k = pk.runPairBefore[slot];
     }
 }
@@ -646,61 +680,118 @@ inline void PutItem(const Costs& c, SegmentWriter& w, uint8_t byte, uint32_t len
 void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
 {
     const uint32_t n = end - start;
-    uint32_t* cost = pk.cost.data();
-    uint16_t* via = pk.via.data();
+    uint32_t* cost = pk.cost;
     cost[0] = 0;
     for (uint32_t i = 1; i <= n + kLanes; i++)
         cost[i] = kNone;
     const uint8_t* in = pk.in;
-    const uint16_t* literal = pk.costs.literal;
-    const uint16_t* distanceBits = pk.costs.distance;
-    const uint32_t shortLength = pk.packedLength[2];
-    Match* const first = pk.found;
+    uint16_t* pairFrom = pk.pairFrom;
+    uint32_t* sourcesEnd = pk.sourcesEnd;
+    Match* sources = pk.sources.data();
+    sourcesEnd[0] = 0;
 
-    for (uint32_t i = 0; i < n; i++)
+    // Far from the segment's end and the input's, copies of any length end
+    // inside the segment and the tree is searched 8 bytes at a time.
+    uint32_t far = n > kMaxCopy ? n - kMaxCopy : 0;
+    const uint32_t farInput = pk.size - start >= kMaxCopy + 8 ? pk.size - start - kMaxCopy - 8 : 0;
+    far = far < farInput ? far : farInput;
+    // The arrays of the positions lie in the packer, at fixed places from
+    // it, so one index reaches them all; the sources found are written on.
+    Match* out = sources;
+    {
+        const Match* outLimit = sources + pk.sources.size() - (kMaxCopy + 1);
+        for (uint32_t i = 0; i < far; i++)
+        {
+            const uint32_t pos = start + i;
+            const uint8_t* const here = in + pos;
+            // the next position's tree, on its way while this one is searched
+            __builtin_prefetch(&pk.root[Hash3(here + 1)]);
+            const uint32_t from = pk.cost[i] & ~kLengthMask;
+            const uint32_t lit = from + pk.literalOffer[here[0]];
+            pk.cost[i + 1] = lit < pk.cost[i + 1] ? lit : pk.cost[i + 1];
+            {
+                // the nearest earlier position of the same byte pair
+                uint16_t value;
+                memcpy(&value, here, 2);
+                const uint32_t distance = pos - pk.pairLast[value];
+                pk.pairLast[value] = pos;
+                const uint32_t d = distance - 1 < kShortReach ? distance : 0;
+                pk.pairFrom[i] = static_cast<uint16_t>(d);
+                const uint32_t copy = from + pk.pairOffer[d];
+                pk.cost[i + 2] = copy < pk.cost[i + 2] ? copy : pk.cost[i + 2];
+            }
+            if (__builtin_expect(out > outLimit, 0))
+            {
+                const size_t at = static_cast<size_t>(out - sources);
+                pk.sources.resize(2 * pk.sources.size());
+                sources = pk.sources.data();
+                out = sources + at;
+                outLimit = sources + pk.sources.size() - (kMaxCopy + 1);
+            }
+            Match* const first = out;
+            out = here[0] == here[1] && here[1] == here[2]
+                      ? RunMatches(pk, pos, first)
+                      : FindMatches<true>(pk, pos, Hash3(here), first);
+            pk.sourcesEnd[i + 1] = static_cast<uint32_t>(out - sources);
+            uint32_t length = 3;
+            for (const Match* r = first; r < out; r++)
+            {
+                RelaxLengths(pk.cost + i, pk.packedLength, from + pk.distanceOffer[r->distance],
+                             length, r->to);
+                length = r->to + 1u;
+            }
+        }
+    }
+    uint32_t found = static_cast<uint32_t>(out - sources); // the sources found so far
+    uint32_t i = far;
+    for (; i < n; i++)
     {
         const uint32_t pos = start + i;
-        const uint32_t base = Bits(cost[i]);
-        uint32_t lit = ((base + literal[in[pos]]) << kLengthBits) + 1;
-        uint32_t next = cost[i + 1];
+        const uint32_t from = cost[i] & ~kLengthMask;
+        const uint32_t lit = from + pk.literalOffer[in[pos]];
+        const uint32_t next = cost[i + 1];
         cost[i + 1] = lit < next ? lit : next;
+        pairFrom[i] = 0;
+        sourcesEnd[i + 1] = found;
         if (pos + 1 >= pk.size) continue;
         // copies end inside the segment
         const uint32_t room = n - i;
         {
-            // the nearest earlier position of the same byte pair, without a
-            // branch on what the bytes say.  Positions are kept modulo 2^16:
-            // an entry that old points at a position whose bytes differ (else
-            // that position would be the entry), so the bytes there decide.
-            const uint32_t value = Load16(in + pos);
-            uint16_t* last = &pk.pairLast[value];
-            const uint32_t distance = static_cast<uint16_t>(pos - *last);
-            *last = static_cast<uint16_t>(pos);
-            const uint32_t near = (distance - 1 < kShortReach) & (distance <= pos);
-            const uint32_t d = near ? distance : 0;
-            const uint32_t found = near & (Load16(in + pos - d) == value) & (room >= 2);
-            uint32_t copy = ((base + pk.costs.shortDistance[d]) << kLengthBits) + shortLength;
-            copy = found ? copy : kNone;
+            uint16_t value;
+            memcpy(&value, in + pos, 2);
+            const uint32_t distance = pos - pk.pairLast[value];
+            pk.pairLast[value] = pos;
+            const uint32_t d = distance - 1 < kShortReach && room >= 2 ? distance : 0;
+            pairFrom[i] = static_cast<uint16_t>(d);
+            const uint32_t copy = from + pk.pairOffer[d];
             const uint32_t old = cost[i + 2];
-            const bool taken = copy < old;
-            cost[i + 2] = taken ? copy : old;
-            via[i + 2] = static_cast<uint16_t>(taken ? d : via[i + 2]);
+            cost[i + 2] = copy < old ? copy : old;
         }
         if (pos + 2 >= pk.size) continue;
+        if (pk.sources.size() - found < kMaxCopy + 1)
+        {
+            pk.sources.resize(2 * pk.sources.size());
+            sources = pk.sources.data();
+        }
+        Match* const first = sources + found;
         const Match* const last = FindSources(pk, pos, first);
+        found = static_cast<uint32_t>(last - sources);
+        sourcesEnd[i + 1] = found;
         uint32_t length = 3;
         for (const Match* r = first; r < last && length <= room; r++)
         {
             uint32_t to = r->to < room ? r->to : room;
-            RelaxLengths(cost + i, via + i, pk.packedLength,
-                         (base + distanceBits[r->distance]) << kLengthBits, r->distance, length, to);
+            RelaxLengths(cost + i, pk.packedLength, from + pk.distanceOffer[r->distance], length,
+                         to);
             length = to + 1;
         }
     }
 
     // Walk back from the end along the chosen items, linking each item's
     // end to the next item's in cost[] (above the length), then write them
-    // in stream order.
+    // in stream order, each copy with the distance of the source that
+    // offered it: for a copy of 2 the byte pair's, for a longer one that of
+    // the first range of its start that reaches its length.
     uint32_t next = n;
     uint32_t at = n;
     while (at > 0)
@@ -712,8 +803,19 @@ void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
     }
     for (at = next; at <= n && at > 0;)
     {
-        uint32_t length = cost[at] & kLengthMask;
-        PutItem(pk.costs, bw, in[start + at - length], length, via[at]);
+        const uint32_t length = cost[at] & kLengthMask;
+        const uint32_t origin = at - length;
+        uint32_t distance = 0;
+        if (length == 2)
+            distance = pairFrom[origin];
+        else if (length > 2)
+        {
+            const Match* r = sources + sourcesEnd[origin];
+            while (r->to < length)
+                r++;
+            distance = r->distance;
+        }
+        PutItem(pk.costs, bw, in[start + origin], length, distance);
         if (at == n) break;
         at = cost[at] >> kLengthBits;
     }
@@ -728,12 +830,14 @@ void PrimeSegment(Packer& pk, uint32_t start)
 {
     if (pk.filled && pk.filledTo == start) return;
     memset(pk.root, 0, sizeof pk.root); // kNoNode
-    memset(pk.pairLast, 0, sizeof pk.pairLast);
+    std::fill(pk.pairLast, pk.pairLast + (1u << 16), kNoPair);
     ForgetRuns(pk);
     uint32_t from = start > pk.dictSize ? start - pk.dictSize : 0;
     for (uint32_t pos = from; pos < start; pos++)
     {
-        pk.pairLast[Load16(pk.in + pos)] = static_cast<uint16_t>(pos);
+        uint16_t value;
+        memcpy(&value, pk.in + pos, 2);
+        pk.pairLast[value] = pos;
         if (pos + 2 < pk.size) FindSources(pk, pos, pk.found);
     }
 }
@@ -769,6 +873,7 @@ void Work(Job& job)
         pk->in = job.in;
         pk->size = job.size;
         pk->dictSize = job.dictSize;
+        pk->ringMask = 2 * job.dictSize - 1;
         pk->literalMode = job.literalMode;
         pk->dictBits = job.dictBits;
         pk->filled = false;
@@ -780,9 +885,18 @@ void Work(Job& job)
                 length >= 2 && length <= kMaxCopy
                     ? (static_cast<uint32_t>(pk->costs.length[length]) << kLengthBits) + length
                     : kNone;
+        for (uint32_t b = 0; b < 256; b++)
+            pk->literalOffer[b] = (static_cast<uint32_t>(pk->costs.literal[b]) << kLengthBits) + 1;
+        // above every cost entry, kNone too
+        pk->pairOffer[0] = 0x80000000u;
+        for (uint32_t d = 1; d <= kShortReach; d++)
+            pk->pairOffer[d] = (static_cast<uint32_t>(pk->costs.shortDistance[d]) << kLengthBits) +
+                               pk->packedLength[2];
+        for (uint32_t d = 1; d <= 4096; d++)
+            pk->distanceOffer[d] = static_cast<uint32_t>(pk->costs.distance[d]) << kLengthBits;
         size_t positions = (job.size < kSegment ? job.size : kSegment) + 1;
-        pk->cost.resize(positions + kLanes);
-        pk->via.resize(positions + kLanes);
+
+        pk->sources.resize(2 * positions + kMaxCopy + 1);
         for (;;)
         {
             uint32_t segment = job.next++;

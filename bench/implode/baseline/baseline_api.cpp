@@ -24,3 +24,10 @@ int BaselinePack(const uint8_t* input, size_t size, int literalMode, int dictSiz
 {
     return ImplodePack(input, size, literalMode, dictSize, output, outCapacity, outLength);
 }
+
+int BaselinePackThreads(const uint8_t* input, size_t size, int literalMode, int dictSize,
+                        unsigned threads, uint8_t* output, size_t outCapacity, size_t* outLength)
+{
+    return ImplodePackThreads(input, size, literalMode, dictSize, threads, output, outCapacity,
+                              outLength);
+}

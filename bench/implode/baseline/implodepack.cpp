@@ -6,19 +6,31 @@
 // format's fixed codes.  The cheapest path through the segment is the stream.
 // For each copy length only the nearest source matters, because the size of
 // a copy never shrinks as its distance grows, so the match finder reports,
-// at each position, the nearest source for every length it can reach.
+// at each position, the nearest source for every length it can reach.  The
+// parse keeps, beside the cheapest way to each position, the distance of the
+// copy that ends it, so each position's sources are dropped once relaxed.
 //
 // The match finder keeps the positions of the dictionary in binary search
 // trees ordered by the bytes at them, one tree for each hash of the leading
 // three bytes, with newer positions above older ones.  Searching for the
 // current position (and inserting it as the new root on the way) passes the
 // nearest position sharing any given number of leading bytes, so one walk
-// down the tree finds the nearest source for every length of 3 or more.
-// Copies of length 2 take the newest position of the same byte pair.
+// down the tree finds the nearest source for every length of 3 or more.  The
+// walk goes down until it leaves the dictionary's reach, however deep that
+// is: a walk cut short would miss sources, and then the path would no longer
+// be the cheapest.  Positions whose leading three bytes are alike (runs of
+// one byte) stay out of the trees, where a walk would pass every earlier
+// run's positions one by one; their sources follow from the runs of the same
+// byte met before (see RunMatches).  Copies of length 2 take the nearest
+// position of the same byte pair, from a table of the newest position of
+// every pair.
 //
-// Each segment starts with trees that hold just the dictionary's reach of
-// bytes before it, so segments depend on the input alone and several threads
-// can work on them at once; the stream is the same for any number of threads.
+// A segment starts with trees and runs that hold the dictionary's reach of
+// bytes before it: a thread that has just packed the segment before has
+// them, any other fills them from those bytes.  Such a tree holds the same
+// positions in the same order either way, and a run is told by the bytes
+// alone, so the stream depends on the input alone, not on the number of
+// threads or on which thread took which segment.
 #include "implodepack.h"
 
 #include "implode.h"
@@ -26,6 +38,9 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <string.h>
 #include <system_error>
 #include <thread>
@@ -38,52 +53,99 @@
 namespace
 {
 
-constexpr int kMaxCopy = 518;           // 519 is the end code
+constexpr uint32_t kMaxCopy = 518;      // 519 is the end code
 constexpr uint32_t kShortReach = 256;   // length-2 copies send 2 low distance bits
 constexpr uint32_t kSegment = 1u << 16; // positions per shortest-path run
 constexpr unsigned kMaxThreads = 8;
 constexpr uint32_t kRing = 8192; // longer than the largest distance
-constexpr uint32_t kHashBits = 16;
-constexpr int kTreeDepth = 48; // nodes visited per position at most
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Trees by a hash of the leading three bytes: a table small enough to stay
+// near the processor; a tree that holds two kinds of leading bytes is
+// still searched right.
+constexpr uint32_t kHashBits = 14;
+// The cost of a position not reached yet.  Costs stay below 2^31 (a
+// segment's bits stay below 2^21), so signed comparisons order them.
+constexpr uint32_t kNone = 0x7FFFFFFFu;
+// A cost entry is its bits above the length of the position's last item
+// (1 for a literal, at most kMaxCopy), so one comparison weighs both; after
+// the parse the same low bits keep the length and the bits above them link
+// to the next item.
+constexpr uint32_t kLengthBits = 10;
+constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
+static_assert(kMaxCopy <= kLengthMask);
+// Lengths are relaxed four at a time; the cost and length tables have this
+// much room past their last entry for the lanes beyond a range's end.
+constexpr uint32_t kLanes = 4;
 // The trees hold positions plus kRing, so that 0, their empty link, lies out
 // of reach of every position and one comparison tests both.
 constexpr uint32_t kNoNode = 0;
+// Runs of one byte, three bytes or more, newest last; no window holds more
+// than a quarter of its bytes' worth of them.
+constexpr uint32_t kRunRing = 2048;
+constexpr uint32_t kRunCap = kMaxCopy + 1; // run lengths count up to this
+constexpr uint32_t kRunPairBits = 12;      // runs by a hash of their byte and the next
 
-// Bits of every item under the fixed codes.
+// Bits of every item under the fixed codes, and the bits themselves in
+// stream order (first bit in bit 0).
 struct Costs
 {
     uint16_t literal[256];
     uint16_t length[kMaxCopy + 1]; // flag, length code and extra bits
     uint16_t distance[4097];       // distance code and low bits, copies of 3 or more
     uint16_t shortDistance[257];   // the same for copies of length 2
-    uint8_t lengthSymbol[kMaxCopy + 2];
+    uint16_t literalCode[256];
+    uint16_t lengthCode[kMaxCopy + 1];
+    uint16_t distanceCode[4097];
+    uint16_t shortDistanceCode[257];
+    // the farthest distance that costs the same as each distance
+    uint16_t sameCostTo[4097];
 };
 
 void BuildCosts(Costs& c, int literalMode, int dictBits)
 {
     for (int b = 0; b < 256; b++)
+    {
         c.literal[b] = static_cast<uint16_t>(1 + (literalMode ? ImplodeLiteralWidths[b] : 8));
+        c.literalCode[b] = static_cast<uint16_t>((literalMode ? ImplodeLiteralCodes[b] : b) << 1);
+    }
     for (int s = 0; s < 16; s++)
     {
-        int first = 2 + ImplodeLengthBases[s];
-        for (int e = 0; e < (1 << ImplodeLengthExtraBits[s]); e++)
+        uint32_t first = 2u + ImplodeLengthBases[s];
+        for (uint32_t e = 0; e < (1u << ImplodeLengthExtraBits[s]) && first + e <= kMaxCopy; e++)
         {
-            int length = first + e;
-            c.lengthSymbol[length] = static_cast<uint8_t>(s);
-            if (length <= kMaxCopy)
-                c.length[length] =
-                    static_cast<uint16_t>(1 + ImplodeLengthWidths[s] + ImplodeLengthExtraBits[s]);
+            uint32_t length = first + e;
+            c.length[length] =
+                static_cast<uint16_t>(1 + ImplodeLengthWidths[s] + ImplodeLengthExtraBits[s]);
+            c.lengthCode[length] =
+                static_cast<uint16_t>(1u | static_cast<uint32_t>(ImplodeLengthCodes[s]) << 1 |
+                                      e << (1 + ImplodeLengthWidths[s]));
         }
     }
     for (uint32_t d = 1; d <= 4096; d++)
     {
         uint32_t symbol = (d - 1) >> dictBits;
-        c.distance[d] =
-            symbol < 64 ? static_cast<uint16_t>(ImplodeDistanceWidths[symbol] + dictBits) : 0xFFFF;
+        if (symbol >= 64)
+        {
+            c.distance[d] = 0xFFFF; // out of reach
+            c.distanceCode[d] = 0;
+            continue;
+        }
+        c.distance[d] = static_cast<uint16_t>(ImplodeDistanceWidths[symbol] + dictBits);
+        c.distanceCode[d] = static_cast<uint16_t>(
+            ImplodeDistanceCodes[symbol] |
+            ((d - 1) & ((1u << dictBits) - 1)) << ImplodeDistanceWidths[symbol]);
+    }
+    for (uint32_t d = 4096; d >= 1; d--)
+    {
+        bool alike = d < 4096 && c.distance[d + 1] == c.distance[d];
+        c.sameCostTo[d] = static_cast<uint16_t>(alike ? c.sameCostTo[d + 1] : d);
     }
     for (uint32_t d = 1; d <= kShortReach; d++)
-        c.shortDistance[d] = static_cast<uint16_t>(ImplodeDistanceWidths[(d - 1) >> 2] + 2);
+    {
+        uint32_t symbol = (d - 1) >> 2;
+        c.shortDistance[d] = static_cast<uint16_t>(ImplodeDistanceWidths[symbol] + 2);
+        c.shortDistanceCode[d] = static_cast<uint16_t>(
+            ImplodeDistanceCodes[symbol] | ((d - 1) & 3) << ImplodeDistanceWidths[symbol]);
+    }
 }
 
 struct BitWriter
@@ -98,26 +160,74 @@ struct BitWriter
     {
         acc |= static_cast<uint64_t>(value) << count;
         count += bits;
-        while (count >= 8)
+        if (count >= 32)
+        {
+            uint32_t word = static_cast<uint32_t>(acc);
+            out[pos] = static_cast<uint8_t>(word);
+            out[pos + 1] = static_cast<uint8_t>(word >> 8);
+            out[pos + 2] = static_cast<uint8_t>(word >> 16);
+            out[pos + 3] = static_cast<uint8_t>(word >> 24);
+            pos += 4;
+            acc >>= 32;
+            count -= 32;
+        }
+    }
+    void Flush()
+    {
+        while (count > 0)
         {
             out[pos++] = static_cast<uint8_t>(acc);
             acc >>= 8;
             count -= 8;
         }
-    }
-    void Flush()
-    {
-        if (count > 0) out[pos++] = static_cast<uint8_t>(acc);
         acc = 0;
         count = 0;
     }
 };
 
-// One reachable length range [from, to] with the nearest source for it.
+// The bits of one segment, into a buffer with 8 bytes to spare at its end:
+// every item is stored as a whole 8-byte word, of which only the whole bytes
+// count, so no branch asks whether a byte is full.  Fewer than 8 bits wait
+// in acc between items.
+struct SegmentWriter
+{
+    uint8_t* out;
+    size_t pos;
+    uint64_t acc;
+    uint32_t count;
+
+    // value has no bits set above the lowest bits (at most 32)
+    void Put(uint32_t value, uint32_t bits)
+    {
+        acc |= static_cast<uint64_t>(value) << count;
+        count += bits;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        memcpy(out + pos, &acc, 8);
+#else
+        for (int k = 0; k < 8; k++)
+            out[pos + k] = static_cast<uint8_t>(acc >> 8 * k);
+#endif
+        pos += count >> 3;
+        acc >>= count & ~7u;
+        count &= 7;
+    }
+};
+
+// One reachable length range, up to `to`, with the nearest source for it.
 struct Match
 {
-    uint32_t to;
-    uint32_t distance;
+    uint16_t to;
+    uint16_t distance;
+};
+
+// An earlier run of the current run's byte whose next bytes match those
+// after the current run: a source for copies longer than what is left of
+// the current run.
+struct RunTail
+{
+    uint16_t alike;    // bytes alike after the two runs
+    uint16_t length;   // of the earlier run, up to kRunCap
+    uint16_t distance; // between the two runs' ends
 };
 
 struct Packer
@@ -128,27 +238,44 @@ struct Packer
     int literalMode;
     int dictBits;
     Costs costs;
+    // a copy's length part as a cost entry (its bits, its length); the lanes
+    // past 518 are never taken
+    uint32_t packedLength[kMaxCopy + 1 + kLanes];
     uint32_t root[1u << kHashBits]; // newest node by hash of the leading three bytes
     uint32_t child[2 * kRing];      // per node: the trees below it, lesser then greater
-    uint32_t lastPair[1u << 16];    // newest node of each byte pair
-    // per segment position: the cheapest way there so far, as its bits times
-    // 1024 plus the length of the last item (1 for a literal), so that one
-    // unsigned comparison weighs both; a segment's bits stay below 2^22
+    // newest position of each byte pair, modulo 2^16
+    uint16_t pairLast[1u << 16];
+    bool filled;       // the trees and pairs hold the reach before filledTo
+    uint32_t filledTo;
+    // per segment position: the cheapest way there so far, as a cost entry
     std::vector<uint32_t> cost;
-    uint32_t packedLength[kMaxCopy + 1]; // bits of a copy's length part * 1024 + length
-    // the match ranges found at each position of the segment: rangeCount of
-    // them are in use, and room for one position's more is kept ahead
-    std::unique_ptr<Match[]> ranges;
-    uint32_t rangeRoom;
-    uint32_t rangeCount;
-    std::vector<uint32_t> firstRange;
-    std::vector<uint32_t> ends; // of the chosen items, last first
+    // per segment position: the distance of the copy that cost[] holds
+    std::vector<uint16_t> via;
+    // the sources found at one position for copies of 3 or more: at most
+    // one range per length
+    Match found[kMaxCopy + 1];
+    // the runs met so far, by count modulo kRunRing: end, length up to
+    // kRunCap, and the count plus 1 of the run of the same byte before
+    uint32_t runEnd[kRunRing];
+    uint32_t runLength[kRunRing];
+    uint32_t runBefore[kRunRing];
+    uint32_t runPairBefore[kRunRing]; // the same for the hash of the byte and the next
+    uint32_t runNewest[256]; // count plus 1 of the newest run of each byte, 0 for none
+    uint32_t runPairNewest[1u << kRunPairBits];
+    uint32_t runCount;
+    // the run of the last run position, not yet among the runs met, and its
+    // tails
+    bool inRun;
+    uint8_t runByte;
+    uint32_t runStart, runStop; // runStart lies at most kRunCap before runStop
+    uint32_t tailCount;
+    RunTail tails[kRunRing];
 };
 
 // Bits of the cheapest way to the position, from its cost entry.
 inline uint32_t Bits(uint32_t packed)
 {
-    return packed >> 10;
+    return packed >> kLengthBits;
 }
 
 inline uint32_t Load16(const uint8_t* p)
@@ -178,222 +305,437 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
     return n;
 }
 
-// Inserts pos into its tree and appends the nearest source for each length
-// of 3 or more that it reaches to ranges, as ranges of increasing length.
-// Needs at least 3 bytes at pos.
-void FindMatches(Packer& pk, uint32_t pos)
+// Inserts pos into its tree and writes the nearest source for each length
+// of 3 or more that it reaches at out, as ranges of increasing length.
+// Returns the end of what it wrote.  Needs at least 3 bytes at pos.
+//
+// Far from the input's end (kMaxCopy + 8 bytes or more at pos) each node
+// is compared by the 8 bytes at its position, whose address depends on the
+// candidate alone, and both of its links are loaded at once: the next
+// candidate waits on one load, one compare and one select.  Nodes that
+// share all 8 bytes go on 8 at a time.
+template <bool kFar>
+[[gnu::always_inline]] inline Match* FindMatches(Packer& pk, uint32_t pos, Match* out)
 {
-    uint32_t limit = pk.size - pos < kMaxCopy ? pk.size - pos : kMaxCopy;
     const uint8_t* here = pk.in + pos;
+    uint32_t* child = pk.child;
     uint32_t* rootSlot = &pk.root[Hash3(here)];
-    uint32_t node = pos + kRing;
+    const uint32_t node = pos + kRing;
     uint32_t candidate = *rootSlot;
     *rootSlot = node;
-    // where the next lesser and greater nodes go, and how much of the key
-    // every node on each side is known to share
-    uint32_t* lesser = &pk.child[2 * (pos % kRing)];
-    uint32_t* greater = lesser + 1;
-    // a tree may mix leading bytes that share a hash, so nothing is known yet
-    uint32_t lesserLength = 0, greaterLength = 0;
+    // where the next greater ([0]) and lesser ([1]) nodes go
+    uint32_t* slot[2] = {&child[2 * (pos % kRing) + 1], &child[2 * (pos % kRing)]};
     uint32_t best = 2;
-    for (int depth = 0;; depth++)
+    if (kFar)
     {
-        uint32_t distance = node - candidate;
-        if (distance > pk.dictSize || depth == kTreeDepth)
+        const uint8_t* const base = pk.in - kRing; // a node's bytes
+        const uint32_t low = node - pk.dictSize;   // the oldest node in reach
+        uint64_t head;
+        memcpy(&head, here, 8);
+        const uint64_t order = __builtin_bswap64(head);
+        while (candidate >= low)
         {
-            *lesser = kNoNode;
-            *greater = kNoNode;
-            break;
+            const uint8_t* there = base + candidate;
+            const uint32_t* pair = &child[2 * (candidate % kRing)];
+            const uint32_t nextIfGreater = pair[0]; // after a node above pos
+            const uint32_t nextIfLesser = pair[1];  // after a node below pos
+            uint64_t y;
+            memcpy(&y, there, 8);
+            uint32_t length;
+            uint32_t less;
+            if (__builtin_expect(y != head, 1))
+            {
+                length = static_cast<uint32_t>(__builtin_ctzll(y ^ head)) >> 3;
+                less = __builtin_bswap64(y) < order;
+            }
+            else
+            {
+                uint64_t x;
+                length = 8;
+                for (;;)
+                {
+                    memcpy(&x, here + length, 8);
+                    memcpy(&y, there + length, 8);
+                    if (x != y || length + 8 >= kMaxCopy) break;
+                    length += 8;
+                }
+                if (x != y) length += static_cast<uint32_t>(__builtin_ctzll(x ^ y)) >> 3;
+                else length += 8;
+                if (length >= kMaxCopy)
+                {
+                    if (kMaxCopy > best)
+                        *out++ = Match{static_cast<uint16_t>(kMaxCopy),
+                                       static_cast<uint16_t>(node - candidate)};
+                    // the same bytes as far as they count: pos takes its place
+                    *slot[1] = nextIfGreater;
+                    *slot[0] = nextIfLesser;
+                    return out;
+                }
+                less = __builtin_bswap64(y) < __builtin_bswap64(x);
+            }
+            out->to = static_cast<uint16_t>(length);
+            out->distance = static_cast<uint16_t>(node - candidate);
+            out += length > best;
+            best = length > best ? length : best;
+            // the step down, without a branch on its side
+            *slot[less] = candidate;
+            slot[less] = const_cast<uint32_t*>(pair) + less;
+            const uint32_t mask = 0 - less;
+            candidate = nextIfGreater ^ ((nextIfGreater ^ nextIfLesser) & mask);
         }
-        uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
+        *slot[0] = kNoNode;
+        *slot[1] = kNoNode;
+        return out;
+    }
+    const uint32_t limit = pk.size - pos >= kMaxCopy ? kMaxCopy : pk.size - pos;
+    const uint32_t reach = pk.dictSize;
+    uint32_t lesserLength = 0, greaterLength = 0;
+    for (;;)
+    {
+        const uint32_t distance = node - candidate;
+        if (distance > reach) break;
+        const uint32_t known = lesserLength < greaterLength ? lesserLength : greaterLength;
         const uint8_t* there = here - distance;
+        uint32_t* pair = &child[2 * (candidate % kRing)];
         uint32_t length = known + CommonLength(here + known, there + known, limit - known);
-        uint32_t* pair = &pk.child[2 * (candidate % kRing)];
         if (length > best)
         {
             best = length;
-            pk.ranges[pk.rangeCount++] = Match{length, distance};
-        }
-        if (length == limit)
-        {
-            // the same bytes as far as they count: pos takes its place
-            *lesser = pair[0];
-            *greater = pair[1];
-            break;
+            *out++ = Match{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+            if (length >= limit)
+            {
+                // the same bytes as far as they count: pos takes its place
+                *slot[1] = pair[0];
+                *slot[0] = pair[1];
+                return out;
+            }
         }
         if (there[length] < here[length])
         {
-            *lesser = candidate;
-            lesser = &pair[1];
+            *slot[1] = candidate;
+            slot[1] = &pair[1];
             candidate = pair[1];
             lesserLength = length;
         }
         else
         {
-            *greater = candidate;
-            greater = &pair[0];
+            *slot[0] = candidate;
+            slot[0] = &pair[0];
             candidate = pair[0];
             greaterLength = length;
         }
     }
+    *slot[0] = kNoNode;
+    *slot[1] = kNoNode;
+    return out;
 }
 
-inline void Relax(uint32_t& slot, uint32_t packed)
+[[gnu::always_inline]] inline Match* FindMatchesAt(Packer& pk, uint32_t pos, Match* out)
 {
-    if (packed < slot) slot = packed;
+    return pk.size - pos >= kMaxCopy + 8 ? FindMatches<true>(pk, pos, out)
+                                        : FindMatches<false>(pk, pos, out);
 }
 
-// Offers slot[length] the copy of each length in [from, to]; add is the
-// packed cost of reaching the copy's start plus its distance part.
-inline void RelaxLengths(uint32_t* __restrict slot, const uint32_t* __restrict packedLength,
-                         uint32_t add, uint32_t from, uint32_t to)
+// Offers slot[length] the copy of each length in [from, to] at distance;
+// add is the packed cost of reaching the copy's start plus its distance
+// part, and via[length] takes the distance where the offer is taken.  Works
+// four lengths at a time; the lanes past `to` keep their slots as they are.
+inline void RelaxLengths(uint32_t* __restrict slot, uint16_t* __restrict via,
+                         const uint32_t* __restrict packedLength, uint32_t add, uint32_t distance,
+                         uint32_t from, uint32_t to)
 {
-    size_t count = to - from + 1;
-    slot += from;
-    packedLength += from;
-    size_t k = 0;
 #if defined(__SSE2__)
-    // four at a time; SSE2 compares signed, so both sides are biased
-    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    static const int32_t kKeep[4][4] = {
+        {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
     const __m128i offer = _mm_set1_epi32(static_cast<int>(add));
-    for (; k + 4 <= count; k += 4)
+    const __m128i from16 = _mm_set1_epi16(static_cast<short>(distance));
+    uint32_t k = from;
+    for (;; k += kLanes)
     {
         __m128i packed = _mm_add_epi32(
             offer, _mm_loadu_si128(reinterpret_cast<const __m128i*>(packedLength + k)));
         __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + k));
-        __m128i less = _mm_cmplt_epi32(_mm_xor_si128(packed, bias), _mm_xor_si128(old, bias));
-        __m128i best = _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k), best);
+        __m128i less = _mm_cmplt_epi32(packed, old);
+        // the lanes past `to` masked off always: no branch on the last lanes
+        const uint32_t left = to - k;
+        less = _mm_and_si128(less, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                       kKeep[left < kLanes ? left : kLanes - 1])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + k),
+                         _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, old)));
+        __m128i less16 = _mm_packs_epi32(less, less);
+        __m128i oldVia = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(via + k));
+        __m128i newVia =
+            _mm_or_si128(_mm_and_si128(less16, from16), _mm_andnot_si128(less16, oldVia));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(via + k), newVia);
+        if (left < kLanes) break;
     }
-#endif
-    for (; k < count; k++)
+#else
+    for (uint32_t k = from; k <= to; k++)
     {
         uint32_t packed = add + packedLength[k];
-        slot[k] = packed < slot[k] ? packed : slot[k];
+        if (packed < slot[k])
+        {
+            slot[k] = packed;
+            via[k] = static_cast<uint16_t>(distance);
+        }
+    }
+#endif
+}
+
+// Positions whose leading three bytes are alike (runs of one byte) stay out
+// of the trees: a source of such a position lies in a run of the same byte
+// too, so the runs met so far tell all of them, where a walk down a tree
+// would pass every earlier run's positions one by one.  A position with r
+// bytes of its run left has the position before it as the source of every
+// length up to r (distance 1), if that lies in the run too; otherwise, for
+// each such length L, the newest earlier run at least L long, L before its
+// end.  A copy longer than r can only come from where exactly r bytes of an
+// earlier run are left, r before the end of a run at least r long: it is r
+// plus as long as the bytes after the two runs are alike, and its distance
+// is that between the two runs' ends, the same for every position of the
+// run, so the earlier runs alike after their ends (the run's tails) are
+// found once per run.
+
+inline uint32_t RunPairHash(const uint8_t* p)
+{
+    return (Load16(p) * 2654435761u) >> (32 - kRunPairBits);
+}
+
+// Makes pos, a run position that is not in the current run, the current
+// run's, the run before it joining the runs met.
+void EnterRun(Packer& pk, uint32_t pos)
+{
+    const uint8_t* in = pk.in;
+    if (pk.inRun && pk.runStop < pk.size)
+    {
+        uint32_t k = pk.runCount++ % kRunRing;
+        pk.runEnd[k] = pk.runStop;
+        pk.runLength[k] = pk.runStop - pk.runStart < kRunCap ? pk.runStop - pk.runStart : kRunCap;
+        pk.runBefore[k] = pk.runNewest[pk.runByte];
+        pk.runNewest[pk.runByte] = pk.runCount;
+        uint32_t* pair = &pk.runPairNewest[RunPairHash(in + pk.runStop - 1)];
+        pk.runPairBefore[k] = *pair;
+        *pair = pk.runCount;
+    }
+    const uint8_t c = in[pos];
+    uint32_t stop = pos + 3;
+    while (stop < pk.size && in[stop] == c)
+        stop++;
+    // the run may have begun before pos (at the start of a segment)
+    uint32_t start = pos;
+    while (start > 0 && stop - start < kRunCap && in[start - 1] == c)
+        start--;
+    pk.inRun = true;
+    pk.runByte = c;
+    pk.runStart = start;
+    pk.runStop = stop;
+    pk.tailCount = 0;
+    if (stop == pk.size) return;
+    // alike after the ends: at most what a copy can use beyond 3 bytes of
+    // run; the runs of the same byte and the same next byte, by their hash
+    const uint32_t most = pk.size - stop < kMaxCopy - 3 ? pk.size - stop : kMaxCopy - 3;
+    for (uint32_t k = pk.runPairNewest[RunPairHash(in + stop - 1)];
+         k != 0 && pk.runCount - (k - 1) <= kRunRing;)
+    {
+        const uint32_t slot = (k - 1) % kRunRing;
+        const uint32_t end = pk.runEnd[slot];
+        const uint32_t distance = stop - end;
+        if (distance > pk.dictSize) break;
+        if (in[end - 1] == c && in[end] == in[stop])
+            pk.tails[pk.tailCount++] =
+                RunTail{static_cast<uint16_t>(CommonLength(in + end, in + stop, most)),
+                        static_cast<uint16_t>(pk.runLength[slot]),
+                        static_cast<uint16_t>(distance)};
+        k = pk.runPairBefore[slot];
     }
 }
 
-void PutItem(const Packer& pk, BitWriter& bw, uint32_t pos, uint32_t length, uint32_t distance)
+// The sources of a run position, as FindMatches writes them.
+inline Match* RunMatches(Packer& pk, uint32_t pos, Match* out)
+{
+    const uint8_t* in = pk.in;
+    const uint8_t c = in[pos];
+    // positions come in order, so one of the current run's byte short of
+    // its end lies in it
+    if (!pk.inRun || c != pk.runByte || pos + 3 > pk.runStop) EnterRun(pk, pos);
+    const uint32_t limit = pk.size - pos < kMaxCopy ? pk.size - pos : kMaxCopy;
+    const uint32_t left = pk.runStop - pos;
+    const uint32_t reach = pk.dictSize;
+    uint32_t best = 2;
+    if (pos > 0 && in[pos - 1] == c)
+    {
+        best = left < limit ? left : limit;
+        *out++ = Match{static_cast<uint16_t>(best), 1};
+    }
+    else
+    {
+        // the newest earlier run with enough bytes for each length: the
+        // source of length L lies L before its end, so the distance grows
+        // with L; lengths whose distances cost the same share one range
+        const uint32_t want = left < limit ? left : limit;
+        for (uint32_t k = pk.runNewest[c]; k != 0 && pk.runCount - (k - 1) <= kRunRing;)
+        {
+            const uint32_t slot = (k - 1) % kRunRing;
+            const uint32_t back = pos - pk.runEnd[slot]; // the distance is back + L
+            if (back + best + 1 > reach) break;
+            const uint32_t most = pk.runLength[slot] < want ? pk.runLength[slot] : want;
+            while (best < most)
+            {
+                uint32_t distance = back + best + 1;
+                if (distance > reach) break;
+                uint32_t to = pk.costs.sameCostTo[distance] - back;
+                if (to > most) to = most;
+                if (back + to > reach) to = reach - back;
+                *out++ = Match{static_cast<uint16_t>(to), static_cast<uint16_t>(back + to)};
+                best = to;
+            }
+            if (best >= want) break;
+            k = pk.runBefore[slot];
+        }
+    }
+    if (best != left || left >= limit) return out;
+    // longer than the run: r before the end of an earlier run at least as
+    // long, nearest first
+    for (uint32_t t = 0; t < pk.tailCount; t++)
+    {
+        const RunTail& tail = pk.tails[t];
+        if (tail.length < left) continue;
+        uint32_t length = left + tail.alike < limit ? left + tail.alike : limit;
+        if (length > best)
+        {
+            *out++ = Match{static_cast<uint16_t>(length), tail.distance};
+            best = length;
+            if (best == limit) break;
+        }
+    }
+    return out;
+}
+
+void ForgetRuns(Packer& pk)
+{
+    memset(pk.runNewest, 0, sizeof pk.runNewest);
+    memset(pk.runPairNewest, 0, sizeof pk.runPairNewest);
+    pk.runCount = 0;
+    pk.inRun = false;
+}
+
+// The sources of pos, which has at least 3 bytes.
+[[gnu::always_inline]] inline Match* FindSources(Packer& pk, uint32_t pos, Match* out)
+{
+    const uint8_t* here = pk.in + pos;
+    if (here[0] == here[1] && here[1] == here[2]) return RunMatches(pk, pos, out);
+    return FindMatchesAt(pk, pos, out);
+}
+
+// One item: a literal (length 1) or a copy, at most 30 bits.
+inline void PutItem(const Costs& c, SegmentWriter& w, uint8_t byte, uint32_t length,
+                    uint32_t distance)
 {
     if (length == 1)
     {
-        uint8_t b = pk.in[pos];
-        bw.Put(0, 1);
-        if (pk.literalMode)
-            bw.Put(ImplodeLiteralCodes[b], ImplodeLiteralWidths[b]);
-        else
-            bw.Put(b, 8);
+        w.Put(c.literalCode[byte], c.literal[byte]);
         return;
     }
-    int s = pk.costs.lengthSymbol[length];
-    bw.Put(1, 1);
-    bw.Put(ImplodeLengthCodes[s], ImplodeLengthWidths[s]);
-    bw.Put(length - 2 - ImplodeLengthBases[s], ImplodeLengthExtraBits[s]);
-    int low = length == 2 ? 2 : pk.dictBits;
-    uint32_t symbol = (distance - 1) >> low;
-    bw.Put(ImplodeDistanceCodes[symbol], ImplodeDistanceWidths[symbol]);
-    bw.Put((distance - 1) & ((1u << low) - 1), low);
-}
-
-// Doubles the room for match ranges, keeping those found so far.
-void GrowRanges(Packer& pk)
-{
-    uint32_t room = 2 * pk.rangeRoom + kMaxCopy + 1;
-    std::unique_ptr<Match[]> grown(new Match[room]);
-    memcpy(grown.get(), pk.ranges.get(), pk.rangeCount * sizeof(Match));
-    pk.ranges = std::move(grown);
-    pk.rangeRoom = room;
+    uint32_t lengthBits = c.length[length];
+    uint32_t code = length == 2 ? c.shortDistanceCode[distance] : c.distanceCode[distance];
+    uint32_t bits = length == 2 ? c.shortDistance[distance] : c.distance[distance];
+    w.Put(c.lengthCode[length] | code << lengthBits, lengthBits + bits);
 }
 
 // Finds the cheapest parse of [start, end) and writes it.
-void PackSegment(Packer& pk, BitWriter& bw, uint32_t start, uint32_t end)
+void PackSegment(Packer& pk, SegmentWriter& bw, uint32_t start, uint32_t end)
 {
-    uint32_t n = end - start;
+    const uint32_t n = end - start;
     uint32_t* cost = pk.cost.data();
+    uint16_t* via = pk.via.data();
     cost[0] = 0;
-    for (uint32_t i = 1; i <= n; i++)
+    for (uint32_t i = 1; i <= n + kLanes; i++)
         cost[i] = kNone;
-    pk.rangeCount = 0;
-    pk.firstRange.resize(n + 1);
+    const uint8_t* in = pk.in;
+    const uint16_t* literal = pk.costs.literal;
+    const uint16_t* distanceBits = pk.costs.distance;
+    const uint32_t shortLength = pk.packedLength[2];
+    Match* const first = pk.found;
 
     for (uint32_t i = 0; i < n; i++)
     {
-        uint32_t pos = start + i;
-        uint32_t base = Bits(cost[i]);
-        Relax(cost[i + 1], ((base + pk.costs.literal[pk.in[pos]]) << 10) + 1);
-        uint32_t first = pk.rangeCount;
-        pk.firstRange[i] = first;
-        // a position adds at most one range per length
-        if (pk.rangeRoom < first + kMaxCopy + 1) GrowRanges(pk);
+        const uint32_t pos = start + i;
+        const uint32_t base = Bits(cost[i]);
+        uint32_t lit = ((base + literal[in[pos]]) << kLengthBits) + 1;
+        uint32_t next = cost[i + 1];
+        cost[i + 1] = lit < next ? lit : next;
         if (pos + 1 >= pk.size) continue;
-        uint32_t* pair = &pk.lastPair[Load16(pk.in + pos)];
-        uint32_t pairDistance = pos + kRing - *pair;
-        *pair = pos + kRing;
-        if (pairDistance <= kShortReach) pk.ranges[pk.rangeCount++] = Match{2, pairDistance};
-        if (pos + 2 < pk.size) FindMatches(pk, pos);
-        uint32_t count = pk.rangeCount - first;
-        const Match* m = pk.ranges.get() + first;
         // copies end inside the segment
-        uint32_t room = n - i;
-        uint32_t k = 0;
-        if (count > 0 && m[0].to == 2)
+        const uint32_t room = n - i;
         {
-            if (room >= 2)
-                Relax(cost[i + 2],
-                      ((base + pk.costs.shortDistance[m[0].distance]) << 10) + pk.packedLength[2]);
-            k = 1;
+            // the nearest earlier position of the same byte pair, without a
+            // branch on what the bytes say.  Positions are kept modulo 2^16:
+            // an entry that old points at a position whose bytes differ (else
+            // that position would be the entry), so the bytes there decide.
+            const uint32_t value = Load16(in + pos);
+            uint16_t* last = &pk.pairLast[value];
+            const uint32_t distance = static_cast<uint16_t>(pos - *last);
+            *last = static_cast<uint16_t>(pos);
+            const uint32_t near = (distance - 1 < kShortReach) & (distance <= pos);
+            const uint32_t d = near ? distance : 0;
+            const uint32_t found = near & (Load16(in + pos - d) == value) & (room >= 2);
+            uint32_t copy = ((base + pk.costs.shortDistance[d]) << kLengthBits) + shortLength;
+            copy = found ? copy : kNone;
+            const uint32_t old = cost[i + 2];
+            const bool taken = copy < old;
+            cost[i + 2] = taken ? copy : old;
+            via[i + 2] = static_cast<uint16_t>(taken ? d : via[i + 2]);
         }
-        for (uint32_t length = 3; k < count && length <= room; k++)
+        if (pos + 2 >= pk.size) continue;
+        const Match* const last = FindSources(pk, pos, first);
+        uint32_t length = 3;
+        for (const Match* r = first; r < last && length <= room; r++)
         {
-            uint32_t withDistance = (base + pk.costs.distance[m[k].distance]) << 10;
-            uint32_t to = m[k].to < room ? m[k].to : room;
-            RelaxLengths(cost + i, pk.packedLength, withDistance, length, to);
+            uint32_t to = r->to < room ? r->to : room;
+            RelaxLengths(cost + i, via + i, pk.packedLength,
+                         (base + distanceBits[r->distance]) << kLengthBits, r->distance, length, to);
             length = to + 1;
         }
     }
-    pk.firstRange[n] = pk.rangeCount;
 
-    // Walk back from the end to collect the chosen items, then write them
-    // in stream order.  A copy's distance is that of the first range at its
-    // start that reaches its length, as in the search above.
-    std::vector<uint32_t>& ends = pk.ends;
-    ends.clear();
-    for (uint32_t at = n; at > 0; at -= cost[at] & 1023)
-        ends.push_back(at);
-    for (size_t k = ends.size(); k-- > 0;)
+    // Walk back from the end along the chosen items, linking each item's
+    // end to the next item's in cost[] (above the length), then write them
+    // in stream order.
+    uint32_t next = n;
+    uint32_t at = n;
+    while (at > 0)
     {
-        uint32_t to = ends[k];
-        uint32_t length = cost[to] & 1023;
-        uint32_t from = to - length;
-        uint32_t distance = 0;
-        if (length >= 2)
-        {
-            uint32_t r = pk.firstRange[from];
-            while (pk.ranges[r].to < length)
-                r++;
-            distance = pk.ranges[r].distance;
-        }
-        PutItem(pk, bw, start + from, length, distance);
+        uint32_t length = cost[at] & kLengthMask;
+        cost[at] = length | next << kLengthBits;
+        next = at;
+        at -= length;
     }
+    for (at = next; at <= n && at > 0;)
+    {
+        uint32_t length = cost[at] & kLengthMask;
+        PutItem(pk.costs, bw, in[start + at - length], length, via[at]);
+        if (at == n) break;
+        at = cost[at] >> kLengthBits;
+    }
+    pk.filledTo = end;
+    pk.filled = true;
 }
 
-// Fills the trees and the byte-pair table with the positions before start
-// that a copy from the segment can reach.
+// Makes the trees and the byte-pair table hold the positions before start
+// that a copy from the segment can reach.  After the segment just before,
+// they already do.
 void PrimeSegment(Packer& pk, uint32_t start)
 {
+    if (pk.filled && pk.filledTo == start) return;
     memset(pk.root, 0, sizeof pk.root); // kNoNode
-    memset(pk.lastPair, 0, sizeof pk.lastPair);
+    memset(pk.pairLast, 0, sizeof pk.pairLast);
+    ForgetRuns(pk);
     uint32_t from = start > pk.dictSize ? start - pk.dictSize : 0;
     for (uint32_t pos = from; pos < start; pos++)
     {
-        pk.lastPair[Load16(pk.in + pos)] = pos + kRing;
-        if (pos + 2 < pk.size)
-        {
-            pk.rangeCount = 0;
-            FindMatches(pk, pos);
-        }
+        pk.pairLast[Load16(pk.in + pos)] = static_cast<uint16_t>(pos);
+        if (pos + 2 < pk.size) FindSources(pk, pos, pk.found);
     }
-    pk.rangeCount = 0;
 }
 
 // One segment's items: whole bytes, then the bits of a last, partial byte.
@@ -402,7 +744,7 @@ struct SegmentBits
     std::unique_ptr<uint8_t[]> bytes;
     size_t length = 0;
     uint64_t acc = 0;
-    int count = 0;
+    uint32_t count = 0;
 };
 
 struct Job
@@ -429,16 +771,18 @@ void Work(Job& job)
         pk->dictSize = job.dictSize;
         pk->literalMode = job.literalMode;
         pk->dictBits = job.dictBits;
+        pk->filled = false;
+        pk->filledTo = 0;
+        ForgetRuns(*pk);
         BuildCosts(pk->costs, job.literalMode, job.dictBits);
-        for (uint32_t length = 2; length <= kMaxCopy; length++)
+        for (uint32_t length = 0; length < kMaxCopy + 1 + kLanes; length++)
             pk->packedLength[length] =
-                (static_cast<uint32_t>(pk->costs.length[length]) << 10) + length;
+                length >= 2 && length <= kMaxCopy
+                    ? (static_cast<uint32_t>(pk->costs.length[length]) << kLengthBits) + length
+                    : kNone;
         size_t positions = (job.size < kSegment ? job.size : kSegment) + 1;
-        pk->cost.resize(positions);
-        pk->firstRange.reserve(positions);
-        pk->rangeRoom = static_cast<uint32_t>(4 * positions + kMaxCopy + 1);
-        pk->ranges.reset(new Match[pk->rangeRoom]);
-        pk->ends.reserve(positions);
+        pk->cost.resize(positions + kLanes);
+        pk->via.resize(positions + kLanes);
         for (;;)
         {
             uint32_t segment = job.next++;
@@ -448,7 +792,7 @@ void Work(Job& job)
             PrimeSegment(*pk, start);
             SegmentBits& bits = job.out[segment];
             bits.bytes.reset(new uint8_t[((end - start) * 14 + 7) / 8 + 8]);
-            BitWriter bw{bits.bytes.get(), 0, 0, 0};
+            SegmentWriter bw{bits.bytes.get(), 0, 0, 0};
             PackSegment(*pk, bw, start, end);
             bits.length = bw.pos;
             bits.acc = bw.acc;
@@ -461,6 +805,18 @@ void Work(Job& job)
     }
 }
 
+// The processors this process may run on, which may be fewer than the
+// machine has.
+unsigned Processors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 } // namespace
 
 size_t ImplodePackBound(size_t size)
@@ -469,8 +825,8 @@ size_t ImplodePackBound(size_t size)
     return 2 + (size * 14 + 16 + 7) / 8;
 }
 
-int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize, uint8_t* output,
-                size_t outCapacity, size_t* outLength)
+int ImplodePackThreads(const uint8_t* input, size_t size, int literalMode, int dictSize,
+                       unsigned threads, uint8_t* output, size_t outCapacity, size_t* outLength)
 {
     *outLength = 0;
     if (literalMode != 0 && literalMode != 1) return IMPLODEPACK_BAD_MODE;
@@ -498,7 +854,7 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
 
     // helpers for the other segments, as far as the machine has threads for
     // them; this thread works too, so a refused thread costs only time
-    unsigned threads = std::thread::hardware_concurrency();
+    if (threads == 0) threads = Processors();
     if (threads > kMaxThreads) threads = kMaxThreads;
     if (threads > job.segments) threads = job.segments;
     std::vector<std::thread> helpers;
@@ -533,7 +889,7 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
                    32);
         for (; k < bits.length; k++)
             bw.Put(p[k], 8);
-        bw.Put(static_cast<uint32_t>(bits.acc), bits.count);
+        bw.Put(static_cast<uint32_t>(bits.acc), static_cast<int>(bits.count));
     }
     // end code: a copy of length 519
     bw.Put(1, 1);
@@ -542,4 +898,11 @@ int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize
     bw.Flush();
     *outLength = bw.pos;
     return IMPLODEPACK_OK;
+}
+
+int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize, uint8_t* output,
+                size_t outCapacity, size_t* outLength)
+{
+    return ImplodePackThreads(input, size, literalMode, dictSize, 0, output, outCapacity,
+                              outLength);
 }

@@ -3,7 +3,8 @@
    Writes one implode stream for a whole input.  The format's codes are
    fixed, so the cost in bits of every literal and copy is known in advance;
    the compressor chooses the series of literals and copies with the fewest
-   bits (a shortest path over input positions), not the first match it sees.
+   bits (a shortest path over input positions, in pieces of 64 KiB that
+   copies do not cross), not the first match it sees.
 
    The stream is: literal mode byte, dictionary bits byte, the items, the end
    code, zero bits up to the next byte.  Copies never reach before the first
@@ -29,8 +30,15 @@ size_t ImplodePackBound(size_t size);
 /* Compresses size bytes at input (input may be null when size is 0) into
    output, which holds outCapacity bytes, and stores the stream's length in
    *outLength.  literalMode: 0 raw, 1 coded.  dictSize: 1024, 2048 or 4096.
-   Returns IMPLODEPACK_OK or one of the errors above; on error *outLength is 0. */
+   Returns IMPLODEPACK_OK or one of the errors above; on error *outLength is 0.
+   Works on pieces of the input in as many threads as the process has
+   processors to run on, up to 8. */
 int ImplodePack(const uint8_t* input, size_t size, int literalMode, int dictSize, uint8_t* output,
                 size_t outCapacity, size_t* outLength);
+
+/* The same with at most `threads` threads (0: as ImplodePack chooses).  The
+   stream is the same for any number of threads. */
+int ImplodePackThreads(const uint8_t* input, size_t size, int literalMode, int dictSize,
+                       unsigned threads, uint8_t* output, size_t outCapacity, size_t* outLength);
 
 #endif

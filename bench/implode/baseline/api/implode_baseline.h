@@ -1,6 +1,6 @@
-// The implode codec as it was before the faster decoder and compressor,
-// kept as the baseline of the benchmarks and the decoder's differential
-// checks.  The record has the layout of ImplodeState; the callbacks are
+// The implode codec kept as the baseline of the benchmarks and the decoder's
+// differential checks: the decoder as it was before the faster one, the
+// compressor as it was before the faster one-core compressor.  The record has the layout of ImplodeState; the callbacks are
 // those of implode.h.
 #pragma once
 
@@ -14,7 +14,11 @@ typedef void (*BaselineWriteFn)(uint8_t* buffer, uint32_t* count, void* userValu
 size_t BaselineStateSize(void);
 // The baseline decoder on a record of BaselineStateSize() bytes.
 int BaselineDecode(BaselineReadFn readFn, BaselineWriteFn writeFn, void* state, void* userValue);
-// The baseline compressor (threads as many as the machine offers, up to 8).
+// The baseline compressor (threads as many as the machine offers, up to 8),
+// and the same with at most `threads` threads (0: as many as it chooses).
 size_t BaselinePackBound(size_t size);
 int BaselinePack(const uint8_t* input, size_t size, int literalMode, int dictSize,
                  uint8_t* output, size_t outCapacity, size_t* outLength);
+int BaselinePackThreads(const uint8_t* input, size_t size, int literalMode, int dictSize,
+                        unsigned threads, uint8_t* output, size_t outCapacity,
+                        size_t* outLength);
