@@ -843,7 +843,12 @@ TEST_F(Sessions, AnLxProgramRunsThroughTheLoader)
         GTEST_SKIP() << "no LX loader and test programs: build the i386 preset with an Open Watcom toolchain";
     fs::copy_file(program, m.path("c/tools/ENTRY.EXE"));
     Lines out = m.probe({"start C:\\TOOLS\\ENTRY.EXE \"a b\""});
-    ASSERT_EQ(out[0], "rc=0 sid=set pid=set");
+    // The program writes to the probe's own output as it starts, so the
+    // probe's line (one write) may come anywhere among the program's.
+    const std::string started = "rc=0 sid=set pid=set";
+    ASSERT_TRUE(std::any_of(out.begin(), out.end(), [&](const std::string& l) {
+        return l.size() >= started.size() && l.compare(l.size() - started.size(), started.size(), started) == 0;
+    })) << ::testing::PrintToString(out);
     ASSERT_TRUE(waitFor([&] {
         for (const auto& e : m.journal("exit"))
             if (e["module"] == "LXENTRY")

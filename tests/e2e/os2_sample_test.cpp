@@ -59,7 +59,8 @@ Installation install(const fs::path& root, const fs::path& disk)
 
 // Each program's events in order, without what differs from run to run
 // (times, process ids, window handles, snapshot files, and how long a sleep
-// was: the logo sleeps what is left of its minimum time). The C runtime's own
+// was). The logo sleeps only for what is left of its minimum time, which on
+// a busy machine may be nothing: its sleeps are left out. The C runtime's own
 // calls are not the program's: Open Watcom's start-up asks whether DOSCALLS
 // is loaded (for the large-file calls of later OS/2 versions).
 std::map<std::string, std::vector<std::string>> sequences(const fs::path& journal)
@@ -76,6 +77,8 @@ std::map<std::string, std::vector<std::string>> sequences(const fs::path& journa
             e.erase(k);
         if (e["event"] == "snapshot")
             e.erase("file");
+        if (e["event"] == "sleep" && e["module"] == "QM20SET")
+            continue;
         if (e["event"] == "sleep")
             e.erase("msec");
         std::string module = e["module"];

@@ -53,6 +53,11 @@ class RunCommand : public ::testing::Test
         fs::permissions(root / "c", fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(root, ec);
     }
+    // The machine's clock runs this much faster than real time. A test that
+    // needs the installation to end before the launcher's first timer tick
+    // (15 s on the machine's clock) slows it, so that a busy machine still
+    // gets there in time.
+    std::string clockScale = "10";
     void machine(const std::string& text) const { std::ofstream(root / "m.ini") << text; }
     void input(const std::string& text) const { std::ofstream(root / "input.txt") << text; }
 
@@ -97,7 +102,7 @@ class RunCommand : public ::testing::Test
             all.insert(all.end(), {"--machine", (root / "m.ini").string(), "--input", (root / "input.txt").string()});
         all.insert(all.end(), args.begin(), args.end());
         setenv("TEMP", "C:\\TEMP", 1);
-        setenv("OS2HOST_CLOCK_SCALE", "10", 1);
+        setenv("OS2HOST_CLOCK_SCALE", clockScale.c_str(), 1);
         setenv("OS2HOST_DISPLAY", "headless", 1);
         unsetenv("OS2HOST_MACHINE");
         unsetenv("OS2HOST_INPUT");
@@ -251,6 +256,7 @@ TEST_F(RunCommand, InstallsOnTheMachineFileAndNamesWhatThisRunDid)
     // Something of the user's is already there: the summary must not list it.
     fs::create_directories(root / "c" / "TARIX");
     std::ofstream(root / "c" / "TARIX" / "NOTES.TXT") << "mine\n";
+    clockScale = "2";
     Result r = run({});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     fs::path target = root / "c" / "TARIX";
@@ -401,6 +407,7 @@ TEST_F(RunCommand, ReadmeNamesEveryControlOfTheOptionsDialog)
 // On a terminal each wait is counted down on a line rewritten in place.
 TEST_F(RunCommand, CountsWaitsDownOnATerminal)
 {
+    clockScale = "2";
     Result r = runOnTerminal({});
     ASSERT_EQ(r.code, 0) << r.out;
     size_t wait = r.out.find(" s for the launcher's timer, which ticks every 15 s\r\n");
@@ -513,6 +520,7 @@ TEST_F(RunCommand, BadInputScriptLineStopsTheRunAndNamesIt)
 TEST_F(RunCommand, UnknownControlEndsTheRunOnceTheInstallationHasWoundDown)
 {
     input("dialog 1: check 9999; press 1\n");
+    clockScale = "2";
     Result r = run({});
     EXPECT_EQ(r.code, 2) << r.out << r.err;
     EXPECT_EQ(r.err, "setup: stopped: input script " + (root / "input.txt").string() +
