@@ -697,9 +697,11 @@ TEST_F(X11Test, PointerIsTheHourglassWhileTheLogoWorksOnASentMessage)
     fs::path exe = machine->install("QM20SET.EXE", 'A');
     machine->writeFile(machine->drive('A') / "SETUP.INS", "# nothing to do\n");
     machine->writeFile(machine->drive('A') / "setup.lgo", "#background=0,128,0\r\nTarix\r\n");
-    // A clock at half speed makes the logo's minimum time 4 real seconds, so
-    // the engine's broadcast comes while it lasts even on a loaded machine.
-    spawn(exe, {}, machine->drive('A'), env("0.5"));
+    // A clock at a quarter of real speed makes the logo's minimum time 8 real
+    // seconds, so the engine's broadcast comes while it lasts even on a
+    // loaded machine, where starting the deleter and the engine on the X
+    // server can take seconds.
+    spawn(exe, {}, machine->drive('A'), env("0.25"));
     Event logo = waitForShow("QM20SET", "template", "7501");
     ASSERT_FALSE(logo.empty());
     EXPECT_TRUE(waitUntil([&] { return server.pointerImage() == hourglass; }, std::chrono::seconds(15)))
@@ -712,7 +714,7 @@ TEST_F(X11Test, PointerIsTheHourglassWhileTheLogoWorksOnASentMessage)
         std::chrono::seconds(15)));
     ASSERT_EQ(server.xdotool({"mousemove", "0", std::to_string(server.height() - 1)}), 0);
     EXPECT_TRUE(waitUntil([&] { return server.pointerImage() == arrow; }, std::chrono::seconds(5)));
-    // The launcher would end at its first timer tick (30 s at this clock);
+    // The launcher would end at its first timer tick (60 s at this clock);
     // the test's end stops it.
 }
 
