@@ -23,8 +23,8 @@ constexpr const char* kHandlesVar = "OS2HOST_HANDLES";
 // "handle fd drive mode pipe length:path" per handle, one after the other.
 void takeInheritedHandles()
 {
-    const char* spec = std::getenv(kHandlesVar);
-    std::string text = spec ? spec : "";
+    const char* value = std::getenv(kHandlesVar);
+    std::string text = value ? value : "";
     ::unsetenv(kHandlesVar);
     for (size_t at = 0; at < text.size();) {
         unsigned long h = 0, mode = 0;
@@ -57,16 +57,16 @@ __attribute__((constructor)) void inheritAtStart() { takeInheritedHandles(); }
 
 std::string dos::inheritedHandles(std::vector<int>* fds)
 {
-    std::string spec;
+    std::string list;
     for (const auto& [h, f] : openHandles()) {
         if (f.mode & OPEN_FLAGS_NOINHERIT)
             continue;
-        spec += std::to_string(h) + " " + std::to_string(f.fd) + " " + std::to_string(f.drive) + " " +
+        list += std::to_string(h) + " " + std::to_string(f.fd) + " " + std::to_string(f.drive) + " " +
                 std::to_string(f.mode) + " " + (f.pipe ? "1" : "0") + " " + std::to_string(f.os2.size()) + ":" +
                 f.os2;
         fds->push_back(f.fd);
     }
-    return spec;
+    return list;
 }
 
 namespace
