@@ -133,6 +133,16 @@ struct Setting
 
 const Setting kSettings[] = {{0, 1024}, {0, 2048}, {0, 4096}, {1, 1024}, {1, 2048}, {1, 4096}};
 
+// A case's name: its input's, then the setting's.
+std::string CaseName(const std::string& input, const Setting& s)
+{
+    return input + (s.mode ? "_coded_" : "_raw_") + std::to_string(s.dictSize);
+}
+template <typename Info> std::string InputCaseName(const Info& info)
+{
+    return CaseName(std::get<0>(info.param).name, std::get<1>(info.param));
+}
+
 } // namespace
 
 class PackRoundTrip : public ::testing::TestWithParam<std::tuple<Input, Setting>>
@@ -176,12 +186,7 @@ TEST_P(PackRoundTrip, DecodesBackToTheInput)
 INSTANTIATE_TEST_SUITE_P(Inputs, PackRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kInputs),
                                             ::testing::ValuesIn(kSettings)),
-                         [](const auto& info)
-                         {
-                             const Setting& s = std::get<1>(info.param);
-                             return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
-                                    std::to_string(s.dictSize);
-                         });
+                         [](const auto& info) { return InputCaseName(info); });
 
 // ---------------------------------------------------------------------------
 // Against the reference encoder's streams
@@ -215,12 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values("aiai", "elf50000", "empty", "mixed204800", "one",
                                          "pattern8k", "random4096", "text64009", "zeros65536"),
                        ::testing::ValuesIn(kSettings)),
-    [](const auto& info)
-    {
-        const Setting& s = std::get<1>(info.param);
-        return std::get<0>(info.param) + (s.mode ? "_coded_" : "_raw_") +
-               std::to_string(s.dictSize);
-    });
+    [](const auto& info) { return CaseName(std::get<0>(info.param), std::get<1>(info.param)); });
 
 // ---------------------------------------------------------------------------
 // Against the compressor that this one replaced (bench/implode/baseline): a
@@ -368,32 +368,17 @@ INSTANTIATE_TEST_SUITE_P(Corpus, PackNearOptimal,
                          ::testing::Combine(::testing::ValuesIn(kHardInputs),
                                             ::testing::Values(Setting{0, 4096}, Setting{1, 4096},
                                                               Setting{0, 1024})),
-                         [](const auto& info)
-                         {
-                             const Setting& s = std::get<1>(info.param);
-                             return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
-                                    std::to_string(s.dictSize);
-                         });
+                         [](const auto& info) { return InputCaseName(info); });
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PackVersusBaseline,
                          ::testing::Combine(::testing::ValuesIn(kInputs),
                                             ::testing::ValuesIn(kSettings)),
-                         [](const auto& info)
-                         {
-                             const Setting& s = std::get<1>(info.param);
-                             return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
-                                    std::to_string(s.dictSize);
-                         });
+                         [](const auto& info) { return InputCaseName(info); });
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PackVersusBaseline,
                          ::testing::Combine(::testing::ValuesIn(kHardInputs),
                                             ::testing::ValuesIn(kSettings)),
-                         [](const auto& info)
-                         {
-                             const Setting& s = std::get<1>(info.param);
-                             return std::get<0>(info.param).name + (s.mode ? "_coded_" : "_raw_") +
-                                    std::to_string(s.dictSize);
-                         });
+                         [](const auto& info) { return InputCaseName(info); });
 
 // ---------------------------------------------------------------------------
 // Arguments
